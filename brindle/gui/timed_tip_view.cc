@@ -11,6 +11,7 @@
 
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/repeat_timer.h"
+#include "brindle/gui/text_wrap.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/control_styles.h"
 #include "brindle/gui/themes/theme_colors.h"
@@ -45,6 +46,7 @@ void TimedTipView::SetText(const QString& text) {
   text_ = text;
   label_->setText(text);
   updateGeometry();
+  PlaceLabel();
   update();
 }
 
@@ -79,9 +81,13 @@ void TimedTipView::paintEvent(QPaintEvent*) {
   PaintNinePart(theme_, &canvas, background_, rect(), kTimedTipBackground.insets, true);
 }
 
-void TimedTipView::resizeEvent(QResizeEvent*) {
+void TimedTipView::resizeEvent(QResizeEvent*) { PlaceLabel(); }
+
+void TimedTipView::PlaceLabel() {
+  // A text that wraps gets even lines, never a lone last character.
+  const int room = qMax(width() - kTimedTipStyle.text_width_slack, 0);
   label_->setGeometry(kTimedTipStyle.text_x, kTimedTipStyle.text_y,
-                      qMax(width() - kTimedTipStyle.text_width_slack, 0), height());
+                      BalancedWrapWidth(label_->fontMetrics(), label_->text(), room), height());
 }
 
 void TimedTipView::OnTimeUp() {

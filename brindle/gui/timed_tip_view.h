@@ -53,6 +53,8 @@ class TimedTipView : public QWidget {
 
  private:
   void OnTimeUp();
+  // The label in the bubble's text area, as wide as its lines need.
+  void PlaceLabel();
 
   BrindleThemeProvider& theme_;
   QWidget* host_;

@@ -8,9 +8,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
-#include <QMessageBox>
 #include <QPixmap>
-#include <QPushButton>
 
 #include "base/at_exit.h"
 #include "base/logging.h"
@@ -29,6 +27,7 @@
 #include "brindle/shell/qt_message_pump.h"
 #include "brindle/shell/shell_signals.h"
 #include "brindle/shell/shell_view_factories.h"
+#include "brindle/shell/startup_notices.h"
 #include "brindle/shell/storage_messages.h"
 #include "brindle/shell/workflow_controller.h"
 #include "core/cache/cache_manager.h"
@@ -85,36 +84,26 @@ QString ProfileInUseText(const FilePath& folder, bool settings_folder) {
 UnreadableProfileAnswer AppShellHooks::OnUnreadableProfile(const FilePath& file,
                                                            ProfileProblem problem,
                                                            const FilePath& named) {
-  QMessageBox box(QMessageBox::Warning, UiText(IDS_CACHE_SETTINGS_MESSAGE_TITLE),
-                  UnreadableProfileText(file, problem, named), QMessageBox::NoButton);
-  box.setTextFormat(Qt::PlainText);
-  QPushButton* use_named =
-      named.empty() ? nullptr
-                    : box.addButton(UiText(IDS_PROFILE_USE_NAMED_FOLDER), QMessageBox::AcceptRole);
-  QPushButton* choose = box.addButton(UiText(IDS_PROFILE_CHOOSE_AGAIN), QMessageBox::ActionRole);
-  QPushButton* quit = box.addButton(UiText(IDS_PROFILE_QUIT), QMessageBox::RejectRole);
-  box.setDefaultButton(use_named ? use_named : choose);
-  box.setEscapeButton(quit);
-  box.exec();
-  if (use_named && box.clickedButton() == use_named)
-    return UnreadableProfileAnswer::kUseNamedFolder;
-  if (box.clickedButton() == choose) return UnreadableProfileAnswer::kChooseAgain;
-  return UnreadableProfileAnswer::kQuit;
+  UnreadableProfileAnswer chosen = UnreadableProfileAnswer::kQuit;
+  ProgramRoot* root = program_root();
+  RunAppModalDialog(root ? root->dialogs() : nullptr,
+                    MakeUnreadableProfileQuestion(
+                        root ? root->theme() : nullptr, nullptr, file, problem, named,
+                        [&chosen](UnreadableProfileAnswer answer) { chosen = answer; }));
+  return chosen;
 }
 
 void AppShellHooks::OnWritesNotKept(const cache::NotKept& not_kept) {
-  QMessageBox box(QMessageBox::Warning, UiText(IDS_CACHE_NOTICE_TITLE),
-                  NotKeptText(UiText(IDS_CACHE_NOT_KEPT_AT_EXIT), not_kept), QMessageBox::Ok);
-  box.setTextFormat(Qt::PlainText);
-  box.exec();
+  ProgramRoot* root = program_root();
+  RunAppModalDialog(root ? root->dialogs() : nullptr,
+                    MakeNotKeptNotice(root ? root->theme() : nullptr, nullptr, not_kept));
 }
 
 void AppShellHooks::OnProfileInUse(const FilePath& folder) {
-  QMessageBox box(QMessageBox::Warning, UiText(IDS_PROFILE_IN_USE_TITLE),
-                  ProfileInUseText(folder, folder == ProfileLock::ProductFolder()),
-                  QMessageBox::Ok);
-  box.setTextFormat(Qt::PlainText);
-  box.exec();
+  ProgramRoot* root = program_root();
+  RunAppModalDialog(root ? root->dialogs() : nullptr,
+                    MakeProfileInUseNotice(root ? root->theme() : nullptr, nullptr, folder,
+                                           folder == ProfileLock::ProductFolder()));
 }
 
 int RunApplication(AppShellHooks* hooks, const std::optional<std::string>& log_file) {
@@ -133,6 +122,7 @@ int RunApplication(AppShellHooks* hooks, const std::optional<std::string>& log_f
       return hooks->CreateController(parts);
     };
     std::optional<ProgramRoot> root(std::in_place, options);
+    hooks->set_program_root(&*root);
     WorkflowController* controller = root->controller();
     // Qt's own dialogs and buttons speak the program's language.
     InstallQtTranslations(QCoreApplication::instance());
@@ -218,6 +208,7 @@ int RunApplication(AppShellHooks* hooks, const std::optional<std::string>& log_f
     }
     if (!in_use && !unreadable_profile) hooks->OnStep("thread 0 ended");
     controller = nullptr;
+    hooks->set_program_root(nullptr);
     root.reset();
     hooks->OnStep("controller released");
   }

@@ -62,16 +62,27 @@ class AppShellHooks {
   // The main window exists; the loop is about to run.
   virtual void OnMainUIReady() {}
   // Another program holds the profile in |folder| (default: tells the user
-  // in a message box and returns once it is closed).
+  // in a box in the program's look and returns once it is closed).
   virtual void OnProfileInUse(const FilePath& folder);
   // "profile.json" (|file|) cannot be read for |problem|; |named| is the
   // folder its text names, empty when none can be made out. Asked before any
-  // folder is chosen (default: a message box with the answers).
+  // folder is chosen (default: a box in the program's look with the
+  // answers).
   virtual UnreadableProfileAnswer OnUnreadableProfile(const FilePath& file, ProfileProblem problem,
                                                       const FilePath& named);
   // The photo cache could not keep |not_kept| when the program ended
-  // (default: tells the user in a message box).
+  // (default: tells the user in a box in the program's look, the words of
+  // the log-out's).
   virtual void OnWritesNotKept(const cache::NotKept& not_kept);
+
+  // The root of the program RunApplication runs, from the root's making to
+  // its end (null otherwise): the default boxes wear its theme and go
+  // through its queue of app-modal dialogs.
+  ProgramRoot* program_root() const { return program_root_; }
+  void set_program_root(ProgramRoot* root) { program_root_ = root; }
+
+ private:
+  ProgramRoot* program_root_ = nullptr;
 };
 
 // What the user is told when another program holds |folder|: the product

@@ -10,8 +10,9 @@ namespace {
 
 MainUIHub::Parts HubParts(PageNavigator* navigator, ViewMakers* makers,
                           AppModalDialogQueue* dialogs, ViewRegistry* views,
-                          SlideShowController* slide_show) {
+                          SlideShowController* slide_show, BrindleThemeProvider* theme) {
   MainUIHub::Parts parts;
+  parts.theme = theme;
   parts.navigator = navigator;
   parts.makers = makers;
   parts.dialogs = dialogs;
@@ -31,7 +32,7 @@ ProgramRoot::ProgramRoot(const Options& options)
       modules_(data_layer_, options.modules),
       slide_show_(modules_.GetAlbumsModel()),
       navigator_(&makers_),
-      hub_(HubParts(&navigator_, &makers_, &dialogs_, &views_, &slide_show_)),
+      hub_(HubParts(&navigator_, &makers_, &dialogs_, &views_, &slide_show_, &theme_)),
       controller_(options.make_controller ? options.make_controller(controller_parts()) : nullptr) {
 }
 

@@ -256,7 +256,9 @@ bool WorkflowController::RequestClose(bool logout, bool force) {
   }
   logout_pending_ = logout;
   // The answer keeps the controller alive while the question is shown.
-  hub_->ShowConfirm(UiText(IDS_QUIT_CONFIRM_TITLE), UiText(IDS_QUIT_CONFIRM_TEXT),
+  // A log-out is asked about as a log-out: the program goes on.
+  hub_->ShowConfirm(UiText(logout ? IDS_LOGOUT_CONFIRM_TITLE : IDS_QUIT_CONFIRM_TITLE),
+                    UiText(logout ? IDS_LOGOUT_CONFIRM_TEXT : IDS_QUIT_CONFIRM_TEXT),
                     [self = scoped_refptr<WorkflowController>(this)](bool result) {
                       self->OnCloseConfirmed(result);
                     });

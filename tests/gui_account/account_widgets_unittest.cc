@@ -109,6 +109,8 @@ TEST_F(AccountWidgetsTest, SpaceViewShowsTheFiguresAndAsksOncePerBuild) {
   EXPECT_EQ(UiText(IDS_SPACE_USED_FORMAT).arg(QStringLiteral("1.00GB"), QStringLiteral("5.00GB")),
             view.space_label()->text());
   EXPECT_EQ(20, view.bar()->percent());
+  // The home page's blue bar: one colour for the space wherever it shows.
+  EXPECT_FALSE(view.bar()->kind());
   // The answer asks nothing more.
   RunPending();
   EXPECT_EQ(1u, fake()->get_space_info.size());

@@ -95,7 +95,8 @@ TEST(VerifyEmailChecks, ResultCodesToTipsAndStates) {
       {false, false, 0, IDS_VERIFY_CODE_SEND_FAILED, VERIFY_EMAIL_IDLE},
       {true, true, 0, IDS_VERIFY_DONE, VERIFY_EMAIL_DONE},
       {true, true, 101, IDS_VERIFY_EMAIL_TAKEN, VERIFY_EMAIL_IDLE},
-      {true, true, 103, IDS_VERIFY_FAILED, VERIFY_EMAIL_IDLE},
+      // A code the service does not take says so and what to do.
+      {true, true, 103, IDS_VERIFY_CODE_REJECTED, VERIFY_EMAIL_IDLE},
       {true, false, 104, IDS_VERIFY_SERVER_ERROR, VERIFY_EMAIL_IDLE},
       {true, true, 124, IDS_VERIFY_FAILED, VERIFY_EMAIL_IDLE},
       {true, false, 0, IDS_VERIFY_FAILED, VERIFY_EMAIL_IDLE},
@@ -230,7 +231,7 @@ TEST_F(PhoneAccountPageTest, VerificationFlow) {
   EXPECT_EQ(L"me@x.cn", fake()->verify_email.arg<2>(0));
   EXPECT_EQ(L"123456", fake()->verify_email.arg<3>(0));
   ASSERT_TRUE(fake()->verify_email.AnswerLast(true, 103));
-  EXPECT_EQ(UiText(IDS_VERIFY_FAILED), TipOf(dialog()->tip_host()));
+  EXPECT_EQ(UiText(IDS_VERIFY_CODE_REJECTED), TipOf(dialog()->tip_host()));
   EXPECT_EQ(VERIFY_EMAIL_IDLE, dialog()->GetState());
   EXPECT_TRUE(Unlocked());
   EXPECT_EQ(0u, fake()->get_space_info.size());

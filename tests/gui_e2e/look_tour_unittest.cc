@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,7 @@
 #include "brindle/gui/controls/app_modal_dialog.h"
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/controls/file_dialog.h"
+#include "brindle/gui/controls/image_progress_bar.h"
 #include "brindle/gui/controls/image_view.h"
 #include "brindle/gui/controls/link.h"
 #include "brindle/gui/controls/tree/tree_view.h"
@@ -55,6 +57,7 @@
 #include "brindle/gui/frame/top_bar_view.h"
 #include "brindle/gui/home/home_news_list_view.h"
 #include "brindle/gui/home/home_page.h"
+#include "brindle/gui/home/home_space_panel.h"
 #include "brindle/gui/home/message_line_view.h"
 #include "brindle/gui/login/login_form.h"
 #include "brindle/gui/login/login_rules.h"
@@ -72,7 +75,10 @@
 #include "brindle/gui/timed_tip_view.h"
 #include "brindle/gui/view_ids.h"
 #include "brindle/gui/view_registry.h"
+#include "brindle/shell/app_main.h"
 #include "brindle/shell/program_root.h"
+#include "brindle/shell/startup_notices.h"
+#include "brindle/shell/storage_messages.h"
 #include "brindle/shell/workflow_controller.h"
 #include "core/runtime/unique_id.h"
 #include "core/transfer/upload_data.h"
@@ -394,11 +400,25 @@ TEST_F(LookTourTest, EveryPageAndDialog) {
     ASSERT_TRUE(WaitForLoginView());
     Look("login");
 
+    // Nothing typed: the tip's lines come out even, no "空！" alone.
+    TypeInto(FindVisible("login.own.id"), QString());
+    TypeInto(FindVisible("login.own.password"), QString());
+    Click(FindVisible("login.own.submit"));
+    ASSERT_TRUE(WaitFor([] { return FindVisible("login.own.tip") != nullptr; }));
+    Look("login-empty-fields");
+
     // A wrong password: the tip under the form.
     TypeInto(FindVisible("login.own.id"), kDemoLogin);
     TypeInto(FindVisible("login.own.password"), QStringLiteral("wrong-password"));
     Click(FindVisible("login.own.submit"));
-    WaitFor([] { return FindVisible("login.own.tip") != nullptr; });
+    // The service's answer replaces the tip of the empty fields.
+    EXPECT_TRUE(WaitFor([] {
+      QWidget* tip = FindVisible("login.own.tip");
+      if (!tip) return false;
+      for (QLabel* label : tip->findChildren<QLabel*>())
+        if (label->text() == UiText(IDS_LOGIN_STATUS_WRONG_PASSWORD)) return true;
+      return false;
+    }));
     Look("login-error");
 
     ASSERT_TRUE(LogInThroughView(kDemoLogin, kDemoPassword, false));
@@ -664,14 +684,83 @@ TEST_F(LookTourTest, EveryPageAndDialog) {
   EXPECT_EQ(0, RunProgram(day));
 }
 
-// The first start's cache dialog, a new user's pages (a phone account
-// without avatar, albums or e-mail address) and the update notice.
+// Shows |dialog| through the program's queue of app-modal dialogs, as the
+// start and the end of the program show theirs, has the tour look at it and
+// answers it with its default button; whether it showed.
+bool ShowAndAnswer(AppModalDialog* dialog, const std::function<void(QWidget*)>& look) {
+  QPointer<AppModalDialog> shown(dialog);
+  root()->dialogs()->AddDialog(dialog);
+  if (!WaitFor(
+          [&] {
+            return shown && shown->isVisible() && shown->windowHandle() &&
+                   shown->windowHandle()->isExposed();
+          },
+          10000))
+    return false;
+  look(shown);
+  if (shown) (shown->ok_button() ? shown->ok_button() : shown->cancel_button())->click();
+  WaitFor([&] { return !shown || !shown->isVisible(); }, 10000);
+  return true;
+}
+
+// The folder chooser of the first start: the program's own folder is not
+// offered, the user's are.
+class FirstRunChooserCheck : public FileDialogRunner {
+ public:
+  FirstRunChooserCheck(std::function<void(QWidget*)> look, QString own, QString users)
+      : look_(std::move(look)), own_(std::move(own)), users_(std::move(users)) {}
+  QStringList Run(QWidget* owner, const FileDialogRequest& request) override {
+    QFileDialog dialog(owner);
+    ConfigureFileDialog(&dialog, request);
+    dialog.setWindowModality(Qt::NonModal);
+    dialog.show();
+    QAbstractItemView* list = nullptr;
+    auto listed = [&](const QString& name) {
+      if (!list || !list->model()) return false;
+      for (int row = 0; row < list->model()->rowCount(list->rootIndex()); ++row)
+        if (list->model()->index(row, 0, list->rootIndex()).data().toString() == name) return true;
+      return false;
+    };
+    // Qt's file system model fills the list on a thread of its own.
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          for (QAbstractItemView* view : dialog.findChildren<QAbstractItemView*>())
+            if (view->isVisible() && view->objectName() != QStringLiteral("sidebar")) list = view;
+          return listed(users_);
+        },
+        10000))
+        << "the user's folder is not listed";
+    EXPECT_FALSE(listed(own_)) << "the program's own folder is offered";
+    look_(&dialog);
+    ++runs;
+    return QStringList();
+  }
+  int runs = 0;
+
+ private:
+  std::function<void(QWidget*)> look_;
+  QString own_;
+  QString users_;
+};
+
+// The first start's cache dialog and its folder chooser, a new user's pages
+// (a phone account without avatar, albums or e-mail address), the update
+// notice and the boxes of the program's start and end.
 TEST_F(LookTourTest, FirstStartNewUserAndNotices) {
   bool chosen = false;
+  // A folder of the user's beside the program's own in the data home.
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(data_home().Append("照片").value())));
+  FirstRunChooserCheck chooser(
+      [this](QWidget* dialog) { LookAt(dialog, QStringLiteral("cache-folder-chooser"), 2); },
+      QString::fromStdString(ProductFolder().BaseName().value()), QStringLiteral("照片"));
   auto first_run = [&] {
     QWidget* choose = WaitForVisible("cache.choose");
     ASSERT_TRUE(choose) << "no cache-folder dialog";
     LookAt(choose->window(), QStringLiteral("cache-settings"));
+    SetFileDialogRunnerForTesting(&chooser);
+    Click(choose);
+    SetFileDialogRunnerForTesting(&file_dialogs_);
+    EXPECT_EQ(1, chooser.runs);
     Click(FindVisible("dialog.ok"));
     chosen = true;
   };
@@ -681,7 +770,28 @@ TEST_F(LookTourTest, FirstStartNewUserAndNotices) {
     ASSERT_TRUE(LogInThroughView(QString::fromUtf8(fake::DemoWorld::kStrangerLogin),
                                  QString::fromUtf8(fake::DemoWorld::kStrangerPassword), false));
     SizeWindow();
-    ASSERT_TRUE(WaitFor([] { return VisibleChild<HomeContentView>() != nullptr; }));
+    HomeContentView* home = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+      home = VisibleChild<HomeContentView>();
+      return home && home->news_list()->empty_label()->isVisible();
+    })) << "no home page, or its news do not say there are none";
+    // The left panel's lists say they are empty once synced.
+    for (int kind : {ALBUM_LIST_MINE, ALBUM_LIST_FRIENDS}) {
+      EXPECT_TRUE(WaitForVisible(QStringLiteral("left.albums.empty.%1").arg(kind)))
+          << "the list " << kind << " is a bare header";
+    }
+    // The task buttons shown stand side by side, whichever are hidden.
+    int right = -1;
+    for (int i = 0; i < HOME_TASK_COUNT; ++i) {
+      QWidget* task = home->task_button(i);
+      if (!task->isVisible()) continue;
+      if (right >= 0) {
+        EXPECT_LE(task->x() - right, 4) << "a hole before the task button " << i;
+      }
+      right = task->geometry().right() + 1;
+    }
+    // The storage bar runs with the page's width.
+    EXPECT_GT(home->space_panel()->progress_bar()->width(), home->width() / 2);
     Look("home-new-user");
 
     // The account page once the avatar's answer came: no avatar, and no
@@ -716,6 +826,38 @@ TEST_F(LookTourTest, FirstStartNewUserAndNotices) {
     })) << "no update notice";
     LookAt(notice, QStringLiteral("update-notice"), 2);
     Click(notice->ok_button());
+    EXPECT_TRUE(WaitFor([&] { return !notice->isVisible(); }));
+
+    // The boxes of the program's start and end, as the shell makes them.
+    auto look = [this](const QString& name) {
+      return [this, name](QWidget* window) { LookAt(window, name, 2); };
+    };
+    BrindleThemeProvider* theme = root()->theme();
+    EXPECT_TRUE(ShowAndAnswer(MakeProfileInUseNotice(theme, nullptr, ProductFolder(), true),
+                              look("profile-in-use")));
+    EXPECT_TRUE(ShowAndAnswer(
+        MakeUnreadableProfileQuestion(theme, nullptr, ProductFolder().Append("profile.json"),
+                                      ProfileProblem::kNotAnObject, CacheFolder(),
+                                      [](UnreadableProfileAnswer) {}),
+        look("profile-unreadable")));
+    cache::NotKept not_kept;
+    not_kept.photos = {"IMG_0001.JPG", "海边日落.jpeg"};
+    not_kept.exports = 3;
+    EXPECT_TRUE(
+        ShowAndAnswer(MakeNotKeptNotice(theme, nullptr, not_kept), look("not-kept-at-quit")));
+    // The same words at a log-out, in the window: one look for both.
+    root()->hub()->ShowMessage(UiText(IDS_CACHE_NOTICE_TITLE),
+                               NotKeptText(UiText(IDS_CACHE_NOT_KEPT_AT_EXIT), not_kept));
+    AlertBoxView* box = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+      for (QWidget* child : MainWindowWidget()->findChildren<QWidget*>()) {
+        AlertBoxView* view = dynamic_cast<AlertBoxView*>(child);
+        if (view && view->isVisible()) box = view;
+      }
+      return box != nullptr;
+    }));
+    Look("not-kept-at-logout");
+    Click(box->ok_button());
   };
   EXPECT_EQ(0, RunProgram(day, first_run));
 }

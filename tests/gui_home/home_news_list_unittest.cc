@@ -3,12 +3,16 @@
 #include <QLabel>
 #include <QPointer>
 
+#include "brindle/data/albums.h"
 #include "brindle/data/daily_update_model.h"
 #include "brindle/data/gui_data_manager.h"
+#include "brindle/data/gui_data_records.h"
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/controls/link.h"
+#include "brindle/gui/frame/person_names.h"
 #include "brindle/gui/home/home_page.h"
 #include "brindle/gui/plain_tool_tip.h"
+#include "brindle/gui/themes/ui_texts.h"
 #include "gtest/gtest.h"
 #include "tests/gui_home/home_test_util.h"
 #include "tests/gui_theme/qt_printers.h"
@@ -72,15 +76,17 @@ TEST_F(HomeNewsListTest, RowsOfTheThreeKinds) {
   // bob is no contact: named without "你的联系人".
   const std::string share_tip = "bob分享给你相册“Summer”";
   EXPECT_EQ(share_tip, share->tooltip().toStdString());
-  EXPECT_EQ((std::vector<std::string>{"label:bob", "button[添加“bob”为联系人]",
-                                      "label:分享给你相册", "link:Summer[" + share_tip + "]"}),
-            ChildrenOf(share));
+  // The sentence first, its add-contact button after it, never inside.
+  EXPECT_EQ(
+      (std::vector<std::string>{"label:bob", "label:分享给你相册", "link:Summer[" + share_tip + "]",
+                                "button[添加“bob”为联系人]"}),
+      ChildrenOf(share));
 
   EXPECT_EQ(3, contact->mode());
   EXPECT_EQ(8, contact->row_id());
   EXPECT_EQ("carol@x.cn将你添加为联系人", contact->tooltip().toStdString());
-  EXPECT_EQ((std::vector<std::string>{"label:carol@x.cn", "button[添加“carol@x.cn”为联系人]",
-                                      "label:将你添加为联系人"}),
+  EXPECT_EQ((std::vector<std::string>{"label:carol@x.cn", "label:将你添加为联系人",
+                                      "button[添加“carol@x.cn”为联系人]"}),
             ChildrenOf(contact));
   EXPECT_EQ(Log{"GetAllNewContacts()"}, fake()->LogOf("GetAllNewContacts"))
       << "the new contacts are loaded once";
@@ -110,7 +116,9 @@ TEST_F(HomeNewsListTest, SharesWithoutAValidAlbumAreSkipped) {
   list_->OnUpdates(NotificationList(
       {Share(UniqueID(0, 0), 7, L"a"), Share(UniqueID(-1, -1), 7, L"b"), Share(Id(6), 7, L"c")}));
   ASSERT_EQ(1u, list_->rows().size());
-  EXPECT_EQ("link:Winter[c分享给你相册“Winter”]", ChildrenOf(list_->rows()[0]).back());
+  const std::vector<std::string> children = ChildrenOf(list_->rows()[0]);
+  ASSERT_EQ(4u, children.size());
+  EXPECT_EQ("link:Winter[c分享给你相册“Winter”]", children[2]);
 }
 
 TEST_F(HomeNewsListTest, AddingAUserTakesEveryAddButtonOfThatUser) {
@@ -181,8 +189,8 @@ TEST_F(HomeNewsListTest, EveryRowNamesAUserTheSameWay) {
             ChildrenOf(list_->rows()[0]));
   EXPECT_EQ((std::vector<std::string>{"label:小林", "label:将你添加为联系人"}),
             ChildrenOf(list_->rows()[1]));
-  EXPECT_EQ((std::vector<std::string>{"label:carol@x.cn", "button[添加“carol@x.cn”为联系人]",
-                                      "label:将你添加为联系人"}),
+  EXPECT_EQ((std::vector<std::string>{"label:carol@x.cn", "label:将你添加为联系人",
+                                      "button[添加“carol@x.cn”为联系人]"}),
             ChildrenOf(list_->rows()[2]));
 
   // Carol is added from the list and named on the contacts page: the rows
@@ -209,7 +217,81 @@ TEST_F(HomeNewsListTest, ARowWiderThanTheListIsCut) {
   EXPECT_EQ(wanted - 40, row->width());
   const QWidget* link = row->findChild<Link*>();
   ASSERT_TRUE(link);
-  EXPECT_LE(link->x() + link->width(), row->width()) << "the last child is shortened";
+  EXPECT_LE(link->x() + link->width(), row->width()) << "the last text is shortened";
+  // The add button after it keeps its size, inside the row.
+  const BitmapButton* button = AddButtonOf(row);
+  ASSERT_TRUE(button);
+  EXPECT_EQ(button->sizeHint().width(), button->width());
+  EXPECT_LE(button->x() + button->width(), row->width());
+  EXPECT_GE(button->x(), link->x() + link->width());
+}
+
+// A known log with nothing to show says so on a line of its own, as high
+// as a row; before the log is known, and once a row shows, it does not.
+TEST_F(HomeNewsListTest, AnEmptyLogSaysSo) {
+  EXPECT_FALSE(list_->empty_label()->isVisibleTo(list_)) << "said before the log is known";
+  const int separator = content_->last_layout().second_separator_y;
+  Answer(NotificationList({}));
+  EXPECT_TRUE(list_->rows().empty());
+  EXPECT_TRUE(list_->empty_label()->isVisibleTo(list_));
+  EXPECT_EQ(UiText(IDS_HOME_NEWS_EMPTY), list_->empty_label()->text());
+  EXPECT_EQ(38, list_->height());
+  EXPECT_EQ(separator + 38, content_->last_layout().second_separator_y);
+  // Shares of albums not held show nothing: still empty.
+  Answer(NotificationList({Share(Id(99), 7, L"bob")}));
+  EXPECT_TRUE(list_->empty_label()->isVisibleTo(list_));
+  Answer(NotificationList({Message(L"hi")}));
+  EXPECT_FALSE(list_->empty_label()->isVisibleTo(list_));
+  EXPECT_EQ(38, list_->height());
+}
+
+// A user the user has no name for is named as the left panel names the
+// sharer of his album, on every row, before his login id.
+TEST_F(HomeNewsListTest, ASharerIsNamedAsTheLeftPanelNamesHim) {
+  Protobuf::Collection collection;
+  collection.set_id(Id(9).ToBytes());
+  collection.set_name("Beach");
+  collection.set_type(Protobuf::LINKED_IN);
+  collection.set_owner_id(7);
+  collection.set_shared_from("小演");
+  root()->modules()->GetAlbumsModel()->OnAlbumAdded(AlbumRecordFromCollection(collection));
+  Answer(NotificationList({Share(Id(9), 7, L"demo@x.cn"), AddedAsContact(7, L"demo@x.cn")}));
+  ASSERT_EQ(2u, list_->rows().size());
+  EXPECT_EQ("label:小演", ChildrenOf(list_->rows()[0]).front());
+  EXPECT_EQ("label:小演", ChildrenOf(list_->rows()[1]).front());
+}
+
+// The order of the names a window knows a person by.
+TEST(PersonNames, TheFirstSourceThatKnowsANameWins) {
+  const UniqueID album = Id(5);
+  const struct {
+    const char* contact;
+    const char* sharer;
+    const char* new_contact;
+    const char* name;
+  } cases[] = {
+      {"阿林", "小林", "Lin", "阿林"},
+      {"", "小林", "Lin", "小林"},
+      {"", "", "Lin", "Lin"},
+      {"", "", "", "lin@x.cn"},
+  };
+  for (const auto& c : cases) {
+    PersonNameSources sources;
+    sources.contact = [&](int64 user) {
+      return user == 7 ? QString::fromUtf8(c.contact) : QString();
+    };
+    sources.sharer = [&](int64 user, const UniqueID& shared) {
+      EXPECT_EQ(album, shared);
+      return user == 7 ? QString::fromUtf8(c.sharer) : QString();
+    };
+    sources.new_contact = [&](int64 user) {
+      return user == 7 ? QString::fromUtf8(c.new_contact) : QString();
+    };
+    EXPECT_EQ(QString::fromUtf8(c.name), PersonName(sources, 7, album, QStringLiteral("lin@x.cn")));
+    EXPECT_EQ(QStringLiteral("x"), PersonName(sources, -1, album, QStringLiteral("x")))
+        << "no user, no name but the notice's";
+  }
+  EXPECT_EQ(QStringLiteral("t"), PersonName(PersonNameSources(), 7, album, QStringLiteral("t")));
 }
 
 TEST_F(HomeNewsListTest, TheAlbumLinkOpensItsPhotos) {

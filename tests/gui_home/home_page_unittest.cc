@@ -1,5 +1,7 @@
 #include "brindle/gui/home/home_page.h"
 
+#include <vector>
+
 #include <QLabel>
 
 #include "brindle/data/gui_data_manager.h"
@@ -44,7 +46,7 @@ TEST(HomeLayout, PlacesEveryPart) {
   EXPECT_EQ(QRect(100, 20, 80, 80), layout.shortcuts[1]);
   EXPECT_EQ(QRect(190, 20, 80, 80), layout.shortcuts[2]);
   EXPECT_EQ(QRect(280, 20, 287, 80), layout.shortcuts[3]);
-  EXPECT_EQ(QRect(10, 127, 700, 76), layout.space_panel);
+  EXPECT_EQ(QRect(10, 127, 670, 76), layout.space_panel) << "as wide as the news list";
   EXPECT_EQ(203, layout.first_separator_y);
   EXPECT_EQ(QRect(10, 216, 60, 20), layout.news_title);
   EXPECT_EQ(QRect(10, 246, 670, 76), layout.news_list);
@@ -60,6 +62,29 @@ TEST(HomeLayout, PlacesEveryPart) {
   EXPECT_EQ(0, tall.news_list.width()) << "never a negative width";
 }
 
+// Hidden task buttons leave no hole: the shown ones close up from the
+// left, whichever are hidden.
+TEST(HomeLayout, ShownTasksCloseUp) {
+  const struct {
+    std::vector<int> hidden;
+    std::vector<int> order;  // the shown buttons from the left
+  } cases[] = {
+      {{}, {0, 1, 2, 3, 4}},
+      {{HOME_TASK_VERIFY_MOBILE}, {0, 2, 3, 4}},
+      {{HOME_TASK_VERIFY_EMAIL, HOME_TASK_CREATE_ALBUM}, {1, 3, 4}},
+      {{HOME_TASK_TWO_CONTACTS, HOME_TASK_SHARE_ALBUM}, {0, 1, 2}},
+  };
+  for (const auto& c : cases) {
+    HomeContentSizes sizes = SampleSizes();
+    for (int hidden : c.hidden) sizes.tasks_hidden[hidden] = true;
+    const HomeContentLayout layout = LayOutHomeContent(QSize(700, 300), sizes, nullptr);
+    for (size_t i = 0; i < c.order.size(); ++i)
+      EXPECT_EQ(QRect(10 + static_cast<int>(i) * 113, 298, 110, 46), layout.tasks[c.order[i]])
+          << c.order[i];
+    EXPECT_EQ(354, layout.size.height()) << "below the row, whichever button ends it";
+  }
+}
+
 TEST(HomeLayout, SpacePanel) {
   const HomeSpacePanelLayout layout =
       LayOutHomeSpacePanel(QSize(64, 20), 12, QSize(150, 14), QSize(50, 14));
@@ -67,6 +92,14 @@ TEST(HomeLayout, SpacePanel) {
   EXPECT_EQ(QRect(0, 29, 546, 12), layout.bar);
   EXPECT_EQ(QRect(0, 47, 150, 14), layout.usage);
   EXPECT_EQ(QRect(491, 47, 50, 14), layout.link);
+  // A wide page: the bar takes the panel's width, the link at its end.
+  const HomeSpacePanelLayout wide =
+      LayOutHomeSpacePanel(QSize(64, 20), 12, QSize(150, 14), QSize(50, 14), 1200);
+  EXPECT_EQ(QRect(0, 29, 1200, 12), wide.bar);
+  EXPECT_EQ(QRect(1145, 47, 50, 14), wide.link);
+  // A narrow one keeps the bar's own width.
+  EXPECT_EQ(
+      546, LayOutHomeSpacePanel(QSize(64, 20), 12, QSize(150, 14), QSize(50, 14), 300).bar.width());
 }
 
 class HomePageTest : public HomeTest {};
@@ -82,7 +115,7 @@ TEST_F(HomePageTest, RegisteredAndBuiltWithItsParts) {
   EXPECT_TRUE(page->scroll_view()->vertical_allowed());
 
   const HomeContentLayout& layout = content->last_layout();
-  EXPECT_EQ(QRect(10, 127, content->width(), 76), content->space_panel()->geometry());
+  EXPECT_EQ(QRect(10, 127, content->width() - 30, 76), content->space_panel()->geometry());
   EXPECT_EQ(203, layout.first_separator_y);
   EXPECT_EQ(QPoint(10, 20), content->shortcut(0)->pos());
   EXPECT_EQ(QSize(80, 80), content->shortcut(0)->size());
@@ -91,7 +124,7 @@ TEST_F(HomePageTest, RegisteredAndBuiltWithItsParts) {
   EXPECT_EQ(content->task_button(0)->x() + 113, content->task_button(1)->x());
   EXPECT_EQ(QString::fromUtf8("最新动态"), content->news_title()->text());
   EXPECT_EQ(QString::fromUtf8("新手任务"), content->tasks_title()->text());
-  EXPECT_EQ(QString::fromUtf8("（完成5个新手任务，获得1000MB免费空间）"),
+  EXPECT_EQ(QString::fromUtf8("（完成5个新手任务，获得约1GB免费空间）"),
             content->tasks_hint()->text());
   EXPECT_TRUE(content->news_title()->font().bold());
   EXPECT_EQ(TestTheme().CreateUiFont(10, true), content->news_title()->font());
@@ -126,9 +159,10 @@ TEST_F(HomePageTest, EachTaskKeyHidesItsButtonOnly) {
     const bool done = i == HOME_TASK_CREATE_ALBUM || i == HOME_TASK_SHARE_ALBUM;
     EXPECT_EQ(!done, content->task_button(i)->isVisibleTo(content)) << i;
   }
-  content->Layout();
-  for (int i = 0; i < HOME_TASK_COUNT; ++i)
-    EXPECT_EQ(xs[i], content->task_button(i)->x()) << "hidden buttons keep their places " << i;
+  // The buttons left close up: no hole where a done task was.
+  EXPECT_EQ(xs[HOME_TASK_VERIFY_EMAIL], content->task_button(HOME_TASK_VERIFY_EMAIL)->x());
+  EXPECT_EQ(xs[HOME_TASK_VERIFY_MOBILE], content->task_button(HOME_TASK_VERIFY_MOBILE)->x());
+  EXPECT_EQ(xs[HOME_TASK_CREATE_ALBUM], content->task_button(HOME_TASK_TWO_CONTACTS)->x());
 
   for (int key = 0; key < HOME_TASK_COUNT; ++key) {
     SCOPED_TRACE(key);

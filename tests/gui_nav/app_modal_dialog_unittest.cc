@@ -9,11 +9,14 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 
+#include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/ui_texts.h"
 #include "tests/gui_common/gui_test.h"
+#include "tests/gui_common/test_theme.h"
 #include "tests/gui_nav/nav_test_util.h"
 
 namespace {
@@ -195,6 +198,87 @@ TEST_F(AppModalDialogTest, CtrlCCopiesTheMessage) {
   QApplication::clipboard()->clear();
   QTest::keyClick(dialog, Qt::Key_C, Qt::ControlModifier);
   EXPECT_EQ(QStringLiteral("message copy"), QApplication::clipboard()->text());
+}
+
+}  // namespace
+
+namespace {
+
+// A button of the dialog's own answers as OK does and says which it was;
+// OK, Cancel and the close button give their own answers, each once.
+TEST_F(AppModalDialogTest, ChoiceButtonsAndOwnWords) {
+  struct Case {
+    const char* press;  // "ok", "cancel", "choice", "close"
+    int choice;
+    const char* answer;
+  } cases[] = {
+      {"ok", AppModalDialog::kChoiceOk, "d:ok::unchecked"},
+      {"choice", 7, "d:ok::unchecked"},
+      {"cancel", AppModalDialog::kChoiceCancel, "d:cancel::unchecked"},
+      {"close", AppModalDialog::kChoiceCancel, "d:cancel::unchecked"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.press);
+    log_.clear();
+    AppModalDialog* dialog = NewDialog("d", nullptr, 3);
+    dialog->SetButtonTexts(QStringLiteral("use"), QStringLiteral("quit"));
+    dialog->AddChoiceButton(QStringLiteral("again"), 7);
+    dialog->SetLook(&TestTheme());
+    queue()->AddDialog(dialog);
+    ASSERT_EQ(1u, dialog->choice_buttons().size());
+    EXPECT_EQ(QStringLiteral("use"), dialog->ok_button()->text());
+    EXPECT_EQ(QStringLiteral("quit"), dialog->cancel_button()->text());
+    EXPECT_EQ(QStringLiteral("again"), dialog->choice_buttons()[0]->text());
+    EXPECT_TRUE(dialog->ok_button()->isDefault());
+    ASSERT_TRUE(dialog->close_button());
+    const std::string press = c.press;
+    QAbstractButton* button = press == "ok"       ? dialog->ok_button()
+                              : press == "choice" ? dialog->choice_buttons()[0]
+                              : press == "cancel" ? dialog->cancel_button()
+                                                  : dialog->close_button();
+    button->click();
+    EXPECT_TRUE(dialog->closed());
+    EXPECT_EQ(c.choice, dialog->choice());
+    // A second press answers nothing more.
+    dialog->reject();
+    EXPECT_EQ(std::vector<std::string>{c.answer}, log_);
+    EXPECT_EQ(c.choice, dialog->choice());
+    nav_test::RunDeferredDeletes();
+  }
+}
+
+// In the program's look the window has no frame of the platform's (the
+// skin draws the title), its buttons say "确定" and "取消" as every other
+// dialog's, and the band moves the window.
+TEST_F(AppModalDialogTest, TheProgramsLookDrawsItsOwnFrame) {
+  AppModalDialog* dialog = NewDialog("look", nullptr, 3);
+  dialog->SetLook(&TestTheme());
+  queue()->AddDialog(dialog);
+  EXPECT_TRUE(dialog->windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_EQ(UiText(IDS_DIALOG_OK), dialog->ok_button()->text());
+  EXPECT_EQ(UiText(IDS_DIALOG_CANCEL), dialog->cancel_button()->text());
+  ASSERT_TRUE(dialog->close_button());
+  EXPECT_TRUE(dialog->close_button()->isVisible());
+  EXPECT_GT(dialog->close_button()->x(), dialog->width() / 2) << "at the top right";
+  EXPECT_LT(dialog->close_button()->y(), 39);
+  // The message in the message boxes' face.
+  EXPECT_EQ(TestTheme().GetSimSunFont(), dialog->message_label()->font());
+
+  const QPoint start = dialog->pos();
+  QTest::mousePress(dialog, Qt::LeftButton, Qt::NoModifier, QPoint(60, 20));
+  QMouseEvent move(QEvent::MouseMove, QPointF(90, 45), dialog->mapToGlobal(QPointF(90, 45)),
+                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(dialog, &move);
+  QTest::mouseRelease(dialog, Qt::LeftButton, Qt::NoModifier, QPoint(90, 45));
+  EXPECT_EQ(start + QPoint(30, 25), dialog->pos());
+
+  // A dialog without the look keeps the platform's frame.
+  AppModalDialog* plain = NewDialog("plain", nullptr, 1);
+  queue()->AddDialog(plain);
+  dialog->reject();
+  EXPECT_FALSE(plain->windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_FALSE(plain->close_button());
+  plain->reject();
 }
 
 }  // namespace

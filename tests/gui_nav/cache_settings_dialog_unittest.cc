@@ -8,7 +8,6 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 
@@ -77,9 +76,10 @@ class CacheSettingsDialogTest : public gui_test::FakeDataLayerTest {
     EXPECT_FALSE(dialog->closed());
     EXPECT_TRUE(dialog->isVisible());
     ASSERT_TRUE(dialog->refusal_box());
-    EXPECT_EQ(UiText(IDS_CACHE_SETTINGS_NOT_WRITABLE), dialog->refusal_box()->text());
+    EXPECT_EQ(UiText(IDS_CACHE_SETTINGS_NOT_WRITABLE), dialog->refusal_box()->message());
     EXPECT_EQ(UiText(IDS_CACHE_SETTINGS_MESSAGE_TITLE), dialog->refusal_box()->windowTitle());
-    EXPECT_EQ(Qt::PlainText, dialog->refusal_box()->textFormat());
+    ASSERT_TRUE(dialog->refusal_box()->message_label());
+    EXPECT_EQ(Qt::PlainText, dialog->refusal_box()->message_label()->textFormat());
     EXPECT_FALSE(ProfileFileExists());
   }
 

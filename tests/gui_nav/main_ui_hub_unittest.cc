@@ -409,6 +409,10 @@ TEST_F(MainUIHubTest, EscOnTheQuestionThenACloseAsksAgain) {
     EXPECT_EQ(logout, controller_->logout_pending());
     ConfirmBoxView* box = dynamic_cast<ConfirmBoxView*>(Stack()->top()->contents());
     ASSERT_TRUE(box);
+    // A log-out's question speaks of logging out, a close's of quitting.
+    EXPECT_EQ(UiText(logout ? IDS_LOGOUT_CONFIRM_TITLE : IDS_QUIT_CONFIRM_TITLE), box->title());
+    EXPECT_EQ(UiText(logout ? IDS_LOGOUT_CONFIRM_TEXT : IDS_QUIT_CONFIRM_TEXT),
+              box->label()->text());
     QTest::keyClick(box->ok_button(), Qt::Key_Escape);
     EXPECT_EQ(nullptr, Stack()->top());
     EXPECT_FALSE(controller_->logout_pending());

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 
+#include "brindle/gui/text_wrap.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "gtest/gtest.h"
 #include "tests/gui_theme/fake_one_shot_timer.h"
@@ -133,6 +134,47 @@ TEST(TimedTipView, LabelTextIsPlain) {
   tip.SetText(QStringLiteral("<b>x</b>"));
   EXPECT_EQ(tip.label()->textFormat(), Qt::PlainText);
   EXPECT_EQ(tip.label()->text(), QStringLiteral("<b>x</b>"));
+}
+
+}  // namespace
+
+namespace {
+
+// A message that wraps in the bubble comes out in even lines: the form's
+// "用户名、密码不能为空！" never leaves "空！" alone on its last line.
+TEST_F(TimedTipTest, AWrappedMessageHasNoLoneLastLine) {
+  const QString message = QString::fromUtf8("用户名、密码不能为空！");
+  host_.SetTip(message);
+  QLabel* label = host_.tip_view()->label();
+  const QFontMetrics metrics(label->font());
+  ASSERT_GT(metrics.horizontalAdvance(message), 119) << "the message fits one line: nothing to see";
+  EXPECT_LE(label->width(), 119);
+  EXPECT_EQ(2, WrappedLineCount(metrics, message, label->width()));
+  // Each line holds at least a third of the message.
+  const QRect bounds = metrics.boundingRect(QRect(0, 0, label->width(), 1000),
+                                            Qt::AlignLeft | Qt::TextWordWrap, message);
+  EXPECT_LE(bounds.width(), label->width());
+  EXPECT_GE(3 * label->width(), metrics.horizontalAdvance(message));
+  // A short message keeps the whole text area.
+  host_.SetTip(QStringLiteral("提示"));
+  EXPECT_EQ(119, label->width());
+}
+
+TEST(TextWrap, BalancedWidthsKeepTheLineCount) {
+  QFont font;
+  font.setPixelSize(12);
+  const QFontMetrics metrics(font);
+  const QString words = QStringLiteral("one two three four five six seven eight nine ten");
+  for (int width : {40, 90, 150, 300, 1000}) {
+    SCOPED_TRACE(width);
+    const int lines = WrappedLineCount(metrics, words, width);
+    const int balanced = BalancedWrapWidth(metrics, words, width);
+    EXPECT_LE(balanced, width);
+    EXPECT_EQ(lines, WrappedLineCount(metrics, words, balanced));
+    if (lines > 1) EXPECT_LT(lines, WrappedLineCount(metrics, words, balanced - 1));
+  }
+  EXPECT_EQ(0, BalancedWrapWidth(metrics, words, 0));
+  EXPECT_EQ(50, BalancedWrapWidth(metrics, QString(), 50));
 }
 
 }  // namespace

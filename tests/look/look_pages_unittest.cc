@@ -7,15 +7,21 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include <QAbstractFileIconProvider>
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSortFilterProxyModel>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
 
@@ -36,6 +42,9 @@
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/themes/ui_texts.h"
+#include "brindle/shell/app_main.h"
+#include "brindle/shell/startup_notices.h"
+#include "brindle/shell/storage_messages.h"
 #include "gtest/gtest.h"
 #include "tests/gui_account/account_test_util.h"
 #include "tests/gui_common/screen_checks.h"
@@ -349,6 +358,119 @@ TEST(FileFilterLookTest, TheDetailColumnsFitTheirTexts) {
   for (int column = 1; column <= 3; ++column) {
     SCOPED_TRACE(column);
     EXPECT_GT(header->sectionSize(column), metrics.horizontalAdvance(UiText(samples[column - 1])));
+  }
+}
+
+// A folder's type reads in the program's language in every file dialog,
+// and the folders a chooser is told to hide are not in its list.
+TEST(FileFilterLookTest, FoldersAreNamedInChineseAndTheProgramsOwnHidden) {
+  QTemporaryDir scratch;
+  ASSERT_TRUE(scratch.isValid());
+  ASSERT_TRUE(QDir(scratch.path()).mkdir(QStringLiteral("own")));
+  ASSERT_TRUE(QDir(scratch.path()).mkdir(QStringLiteral("photos")));
+  for (FileDialogRequest::Kind kind : {FileDialogRequest::OPEN_FILES, FileDialogRequest::SAVE_FILE,
+                                       FileDialogRequest::CHOOSE_FOLDER}) {
+    SCOPED_TRACE(kind);
+    FileDialogRequest request;
+    request.kind = kind;
+    request.directory = scratch.path();
+    request.hidden_folders = {scratch.path() + QStringLiteral("/own")};
+    QFileDialog dialog;
+    ConfigureFileDialog(&dialog, request);
+    ASSERT_TRUE(dialog.iconProvider());
+    EXPECT_EQ(UiText(IDS_FILE_DIALOG_FOLDER_TYPE),
+              dialog.iconProvider()->type(QFileInfo(scratch.path() + QStringLiteral("/photos"))));
+    QSortFilterProxyModel* shown = qobject_cast<QSortFilterProxyModel*>(dialog.proxyModel());
+    ASSERT_TRUE(shown) << "the hidden folders are not filtered";
+    QFileSystemModel* files = qobject_cast<QFileSystemModel*>(shown->sourceModel());
+    ASSERT_TRUE(files);
+    // Qt's model fills the folder on a thread of its own.
+    const QModelIndex folder = files->index(scratch.path());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files->rowCount(folder) == 2; }, 60000));
+    const QModelIndex own = files->index(scratch.path() + QStringLiteral("/own"));
+    const QModelIndex photos = files->index(scratch.path() + QStringLiteral("/photos"));
+    EXPECT_FALSE(shown->mapFromSource(own).isValid()) << "the program's own folder is listed";
+    EXPECT_TRUE(shown->mapFromSource(photos).isValid()) << "the user's folder is not listed";
+  }
+  // Without hidden folders the list is Qt's own.
+  QFileDialog plain;
+  ConfigureFileDialog(&plain, FileDialogRequest());
+  EXPECT_FALSE(plain.proxyModel());
+}
+
+// --- The boxes of the program's start and end ---
+
+// Each box of the start and the end is one of the program's dialogs: its
+// own frame, the message boxes' buttons, and what it says readable.
+TEST(StartupBoxesLookTest, EachWearsTheProgramsLook) {
+  cache::NotKept not_kept;
+  not_kept.photos = {"IMG_0001.JPG"};
+  not_kept.exports = 2;
+  const FilePath folder("/home/demo/.local/share/Driftframe");
+  AppModalDialog* boxes[] = {
+      MakeProfileInUseNotice(&TestTheme(), nullptr, folder, true),
+      MakeNotKeptNotice(&TestTheme(), nullptr, not_kept),
+      MakeUnreadableProfileQuestion(&TestTheme(), nullptr, folder.Append("profile.json"),
+                                    ProfileProblem::kNotAnObject, FilePath("/data/photos"),
+                                    [](UnreadableProfileAnswer) {}),
+  };
+  for (AppModalDialog* box : boxes) {
+    SCOPED_TRACE(box->title().toStdString());
+    box->ShowModalDialog();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(box->windowFlags() & Qt::FramelessWindowHint);
+    ASSERT_TRUE(box->ok_button());
+    EXPECT_TRUE(box->close_button());
+    EXPECT_EQ(TestTheme().GetSimSunFont(), box->message_label()->font());
+    look::CheckOptions options;
+    const std::vector<look::Finding> findings = look::CheckScreen(box, options);
+    EXPECT_TRUE(findings.empty()) << look::Describe(findings).toStdString();
+    box->reject();
+    delete box;
+  }
+  // The quit's notice says what the log-out's says.
+  AppModalDialog* at_quit = MakeNotKeptNotice(nullptr, nullptr, not_kept);
+  EXPECT_EQ(NotKeptText(UiText(IDS_CACHE_NOT_KEPT_AT_EXIT), not_kept), at_quit->message());
+  EXPECT_EQ(UiText(IDS_CACHE_NOTICE_TITLE), at_quit->title());
+  delete at_quit;
+}
+
+// The question about an unreadable "profile.json" answers what was pressed:
+// the folder it names (the default), the first-run choice again, or no
+// start; without a named folder OK chooses again.
+TEST(StartupBoxesLookTest, TheUnreadableProfileQuestionAnswersWhatWasPressed) {
+  const struct {
+    bool named;
+    const char* press;
+    UnreadableProfileAnswer answer;
+  } cases[] = {
+      {true, "ok", UnreadableProfileAnswer::kUseNamedFolder},
+      {true, "choice", UnreadableProfileAnswer::kChooseAgain},
+      {true, "cancel", UnreadableProfileAnswer::kQuit},
+      {true, "close", UnreadableProfileAnswer::kQuit},
+      {false, "ok", UnreadableProfileAnswer::kChooseAgain},
+      {false, "cancel", UnreadableProfileAnswer::kQuit},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.named ? "named " : "none ") + c.press);
+    std::vector<UnreadableProfileAnswer> answers;
+    AppModalDialog* box = MakeUnreadableProfileQuestion(
+        &TestTheme(), nullptr, FilePath("/p/profile.json"), ProfileProblem::kTooLarge,
+        c.named ? FilePath("/data/photos") : FilePath(),
+        [&answers](UnreadableProfileAnswer answer) { answers.push_back(answer); });
+    box->ShowModalDialog();
+    EXPECT_EQ(c.named ? 1u : 0u, box->choice_buttons().size());
+    EXPECT_EQ(UiText(c.named ? IDS_PROFILE_USE_NAMED_FOLDER : IDS_PROFILE_CHOOSE_AGAIN),
+              box->ok_button()->text());
+    EXPECT_EQ(UiText(IDS_PROFILE_QUIT), box->cancel_button()->text());
+    const std::string press = c.press;
+    QAbstractButton* button = press == "ok"       ? box->ok_button()
+                              : press == "choice" ? box->choice_buttons()[0]
+                              : press == "cancel" ? box->cancel_button()
+                                                  : box->close_button();
+    button->click();
+    EXPECT_EQ(std::vector<UnreadableProfileAnswer>{c.answer}, answers);
+    delete box;
   }
 }
 

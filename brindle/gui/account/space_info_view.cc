@@ -30,7 +30,8 @@ SpaceInfoView::SpaceInfoView(AccountPage* owner, const PageContext& context,
   caption_ = CreateAccountLabel(UiText(IDS_SPACE_CAPTION), kAccountLabelColor, this);
   space_label_ =
       CreateAccountLabel(UiText(IDS_SPACE_INITIAL_FORMAT).arg(0).arg(0), kAccountLabelColor, this);
-  bar_ = new ImageProgressBar(theme, true, this);
+  // The storage space's bar is blue wherever it shows, as on the home page.
+  bar_ = new ImageProgressBar(theme, false, this);
   icon_ = new ImageView(theme, this);
   icon_->SetImage(kStorageSpaceIcon);
   link_ = CreateAccountLink(theme, UiText(IDS_SPACE_EXPAND), this, this);

@@ -88,7 +88,10 @@ VerifyEmailOutcome VerifyOutcome(bool ok, int code) {
   switch (code) {
     case kEmailHasBeenVerified:
       return Outcome(IDS_VERIFY_EMAIL_TAKEN, TIP_ERROR, false, VERIFY_EMAIL_IDLE);
-    case kEmailVerifyFailed: return Outcome(IDS_VERIFY_FAILED, TIP_ERROR, false, VERIFY_EMAIL_IDLE);
+    // The service's answer to a code that does not match: the user is told
+    // what to do about it.
+    case kEmailVerifyFailed:
+      return Outcome(IDS_VERIFY_CODE_REJECTED, TIP_ERROR, false, VERIFY_EMAIL_IDLE);
     case kEmailVerifyInnerException:
       return Outcome(IDS_VERIFY_SERVER_ERROR, TIP_ERROR, false, VERIFY_EMAIL_IDLE);
     default: return Outcome(IDS_VERIFY_FAILED, TIP_ERROR, false, VERIFY_EMAIL_IDLE);

@@ -3,8 +3,12 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include <QDialog>
+#include <QPoint>
 #include <QPointer>
 #include <QString>
 
@@ -12,10 +16,13 @@
 #include "base/once_callback.h"
 #include "brindle/gui/themes/theme_image.h"
 
+class QAbstractButton;
 class QCheckBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 class AppModalDialogQueue;
 class BrindleThemeProvider;
 
@@ -26,6 +33,12 @@ class BrindleThemeProvider;
 // The default body is a message box: the message as plain text, optionally a
 // prompt field and a check box; Ctrl+C copies the message. Subclasses may
 // replace the body (CreateContentsView) and the answers (Accept, Cancel).
+//
+// With the program's look (SetLook) the window is drawn as the in-window
+// message boxes are (AlertBoxView): no frame of the platform's, the dialog
+// skin with the title in its band, the close button at the top right, the
+// text in the boxes' face and their buttons below a separator; the band
+// moves the window.
 //
 // Every answer (OK, Cancel, Esc, the window's close control) is given once;
 // the next queued dialog is shown from inside it, and the window then hides
@@ -44,6 +57,8 @@ class AppModalDialog : public QDialog {
     // The body aligns the message by the text's own direction.
     kAutoAlignment = 16,
   };
+  // What answered the dialog (choice()).
+  enum { kChoiceCancel = -1, kChoiceOk = 0 };
   // (accepted, the prompt text or empty, the check box's state).
   using ResultCallback = base::OnceCallback<void(bool, const QString&, bool)>;
 
@@ -55,10 +70,15 @@ class AppModalDialog : public QDialog {
   void set_default_prompt(const QString& text) { default_prompt_ = text; }
   // Gives the body a check box with |label|.
   void SetCheckBoxLabel(const QString& label);
-  // Dresses the window as the program's own dialogs: their body colour and
-  // text, their blue buttons, and |icon| beside the body. Without it the
-  // window keeps the platform's look.
-  void SetLook(BrindleThemeProvider* theme, const ThemeImage& icon);
+  // Other words on the OK and Cancel buttons (empty: "确定", "取消").
+  void SetButtonTexts(const QString& ok, const QString& cancel);
+  // A button of its own, before OK: a click answers the dialog as OK does,
+  // with choice() then |choice| (a value above kChoiceOk).
+  void AddChoiceButton(const QString& text, int choice);
+  // Dresses the window as the program's own dialogs (see above), |icon|
+  // (kNoThemeImage for none) beside the body. Without it the window keeps
+  // the platform's look.
+  void SetLook(BrindleThemeProvider* theme, const ThemeImage& icon = kNoThemeImage);
   BrindleThemeProvider* theme() const { return theme_; }
   // Runs once with the answer; destroyed unrun with a dialog never
   // answered.
@@ -91,15 +111,31 @@ class AppModalDialog : public QDialog {
   QWidget* contents_view() const { return contents_; }
   QPushButton* ok_button() const { return ok_button_; }
   QPushButton* cancel_button() const { return cancel_button_; }
+  // The choice buttons, in the order they were added.
+  const std::vector<QPushButton*>& choice_buttons() const { return choice_buttons_; }
+  // With the program's look: the close button in the title band.
+  QAbstractButton* close_button() const { return close_button_; }
+  // kChoiceOk, kChoiceCancel or a choice button's value, once answered.
+  int choice() const { return choice_; }
   // The parts of the default body (null when replaced or absent).
   QWidget* message_box_view() const { return message_box_view_; }
   QLabel* message_label() const { return message_label_; }
   QLineEdit* prompt_field() const { return prompt_field_; }
   QCheckBox* check_box() const { return check_box_; }
 
+ signals:
+  // The dialog was answered (once), before the next queued one shows.
+  void Answered();
+
  protected:
   // Answered: marks the dialog closed and shows the next queued dialog.
   void MarkClosed();
+
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   friend class AppModalDialogQueue;
@@ -107,6 +143,9 @@ class AppModalDialog : public QDialog {
   // Hides the window and deletes it later (once).
   void CloseWindow();
   bool IsChecked() const;
+  // The program's look: the window without the platform's frame, the body
+  // in the skin's margins and the buttons in its foot.
+  void LayOutSkinned(QVBoxLayout* layout, QHBoxLayout* buttons);
 
   bool invalid_ = false;
   QWidget* owner_;
@@ -127,6 +166,15 @@ class AppModalDialog : public QDialog {
   QWidget* contents_ = nullptr;
   QPushButton* ok_button_ = nullptr;
   QPushButton* cancel_button_ = nullptr;
+  std::vector<QPushButton*> choice_buttons_;
+  QAbstractButton* close_button_ = nullptr;
+  QString ok_text_;
+  QString cancel_text_;
+  std::vector<std::pair<QString, int> > choices_;
+  int choice_ = kChoiceCancel;
+  // Where the band was pressed, from the window's corner, while it moves
+  // the window.
+  std::optional<QPoint> drag_offset_;
   ResultCallback result_callback_;
   // The queue that holds the dialog (set when it is added; cleared when the
   // queue ends first); told when the dialog is answered or destroyed.
@@ -134,6 +182,10 @@ class AppModalDialog : public QDialog {
 
   DISALLOW_COPY_AND_ASSIGN(AppModalDialog);
 };
+
+// A push button as the dialogs' buttons are: with |theme| the program's
+// blue one (its least width, wider for a longer text), else the platform's.
+QPushButton* MakeAppModalButton(BrindleThemeProvider* theme, const QString& text, QWidget* parent);
 
 // Shows app-modal dialogs strictly one after another. The program root owns
 // the program's one (brindle/shell/program_root.h) and hands it to the hub.

@@ -7,12 +7,15 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QSortFilterProxyModel>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QTreeView>
@@ -111,6 +114,36 @@ void SizeDetailColumns(QFileDialog* dialog) {
   }
 }
 
+// Qt's catalogue has no word for a folder's type: the program's own.
+class FolderTypeProvider : public QFileIconProvider {
+ public:
+  QString type(const QFileInfo& info) const override {
+    if (info.isDir()) return UiText(IDS_FILE_DIALOG_FOLDER_TYPE);
+    return QFileIconProvider::type(info);
+  }
+};
+
+// Leaves the hidden folders out of the dialog's list.
+class HiddenFoldersFilter : public QSortFilterProxyModel {
+ public:
+  HiddenFoldersFilter(const QStringList& hidden, QObject* parent) : QSortFilterProxyModel(parent) {
+    for (const QString& folder : hidden)
+      if (!folder.isEmpty())
+        hidden_.push_back(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
+  }
+
+ protected:
+  bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
+    const QFileSystemModel* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+    if (!files) return true;
+    const QString path = QDir::cleanPath(files->filePath(files->index(row, 0, parent)));
+    return std::find(hidden_.begin(), hidden_.end(), path) == hidden_.end();
+  }
+
+ private:
+  std::vector<QString> hidden_;
+};
+
 class QtFileDialogRunner : public FileDialogRunner {
  public:
   QStringList Run(QWidget* owner, const FileDialogRequest& request) override {
@@ -159,6 +192,10 @@ void ConfigureFileDialog(QFileDialog* dialog, const FileDialogRequest& request) 
   dialog->setOption(QFileDialog::DontUseNativeDialog, true);
   dialog->setWindowTitle(request.title);
   dialog->setWindowModality(Qt::WindowModal);
+  static FolderTypeProvider folder_types;
+  dialog->setIconProvider(&folder_types);
+  if (!request.hidden_folders.isEmpty())
+    dialog->setProxyModel(new HiddenFoldersFilter(request.hidden_folders, dialog));
   if (!request.directory.isEmpty()) dialog->setDirectory(request.directory);
   switch (request.kind) {
     case FileDialogRequest::OPEN_FILE:
@@ -273,6 +310,7 @@ void FolderChooser::Show() {
   request.directory =
       StartFolder({initial_path_, LastUsedFolder(FileDialogRequest::CHOOSE_FOLDER)});
   request.default_name = request.directory;
+  request.hidden_folders = hidden_folders_;
   const QStringList chosen = GetFileDialogRunner()->Run(owner_, request);
   if (!chosen.isEmpty()) path_ = chosen.first();
   if (!path_.isEmpty()) RememberFolder(request.kind, QStringList(path_));

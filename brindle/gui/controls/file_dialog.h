@@ -29,6 +29,8 @@ struct FileDialogRequest {
   QString directory;
   // What the user is asked, shown above the file list; empty for none.
   QString prompt;
+  // Folders the list leaves out (absolute paths): the program's own.
+  QStringList hidden_folders;
 };
 
 // Runs file dialogs; tests replace it. Answers the chosen paths in the order
@@ -45,9 +47,10 @@ FileDialogRunner* GetFileDialogRunner();
 void SetFileDialogRunnerForTesting(FileDialogRunner* runner);
 
 // Sets a QFileDialog up for `request` (what the Qt runner shows): Qt's own
-// dialog (its texts come from Qt's translations), starting in the request's
-// folder, the prompt on a line of its own above the file list, and the
-// filters by their descriptions only (the pattern lists would cut them).
+// dialog (its texts come from Qt's translations, a folder's type from the
+// program's), starting in the request's folder, the prompt on a line of
+// its own above the file list, the filters by their descriptions only (the
+// pattern lists would cut them), and the hidden folders left out.
 void ConfigureFileDialog(QFileDialog* dialog, const FileDialogRequest& request);
 // The object name of the prompt's label in a configured dialog.
 extern const char kFileDialogPromptName[];
@@ -119,6 +122,8 @@ class FolderChooser {
   // The folder to start in when it exists; else the folder last chosen,
   // else the user's picture folder.
   void SetInitialPath(const QString& path) { initial_path_ = path; }
+  // Folders the chooser does not list.
+  void SetHiddenFolders(const QStringList& folders) { hidden_folders_ = folders; }
   // Runs the dialog; the path is empty when the user cancelled.
   void Show();
   const QString& GetPath() const { return path_; }
@@ -129,6 +134,7 @@ class FolderChooser {
   QString text_;
   QString path_;
   QString initial_path_;
+  QStringList hidden_folders_;
 
   DISALLOW_COPY_AND_ASSIGN(FolderChooser);
 };

@@ -23,6 +23,8 @@ class ImageProgressBar : public QWidget {
   void SetPercent(int percent);
   int percent() const { return percent_; }
   int fill_width() const { return fill_width_; }
+  // False: the blue bar; true: the green one.
+  bool kind() const { return kind_; }
 
   // The frame image's size.
   QSize sizeHint() const override;

@@ -164,15 +164,22 @@ void PaddedRowView::Layout() {
   }
   if ((mode_ == 2 || mode_ == 3) && views.size() >= 2) {
     const int shortfall = content_width - width();
-    for (size_t i = 0; i + 1 < views.size(); ++i) {
-      place(views[i], x, views[i]->sizeHint().width());
-      x += views[i]->sizeHint().width() + kGap;
+    // The last text gives up the shortfall (a button after it keeps its
+    // size), but its width stays at 0 or more.
+    size_t cut = views.size() - 1;
+    for (size_t i = views.size(); i-- > 0;) {
+      if (qobject_cast<QLabel*>(views[i])) {
+        cut = i;
+        break;
+      }
     }
-    QWidget* last = views.back();
-    // The last child gives up the shortfall, but its width stays at 0 or more.
-    const int w = std::max(last->sizeHint().width() - shortfall - kGap, 0);
-    place(last, x, w);
-    end_x_ = x + w;
+    for (size_t i = 0; i < views.size(); ++i) {
+      const int w = i == cut ? std::max(views[i]->sizeHint().width() - shortfall - kGap, 0)
+                             : views[i]->sizeHint().width();
+      place(views[i], x, w);
+      end_x_ = x + w;
+      x += w + kGap;
+    }
     return;
   }
   // Other rows keep their children at their preferred sizes.

@@ -44,7 +44,7 @@ class WrappingRowView : public QWidget {
 // One row of children from x = 22, 4 pixels apart, at their preferred sizes
 // and centred vertically; always 38 pixels high. When the row is narrower
 // than its content, mode 1 (one child) narrows that child and modes 2 and 3
-// narrow the last child.
+// narrow the last text (label or link; a button after it keeps its size).
 class PaddedRowView : public QWidget {
   Q_OBJECT
 

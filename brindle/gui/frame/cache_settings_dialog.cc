@@ -6,7 +6,6 @@
 #include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 
 #include "base/file_util.h"
@@ -26,11 +25,11 @@ const int kViewHeight = 100;
 
 }  // namespace
 
-CacheSettingsView::CacheSettingsView(QWidget* parent)
+CacheSettingsView::CacheSettingsView(QWidget* parent, BrindleThemeProvider* theme)
     : QWidget(parent),
       caption_(new QLabel(UiText(IDS_CACHE_SETTINGS_CAPTION), this)),
       folder_field_(new QLineEdit(this)),
-      chooser_button_(new QPushButton(UiText(IDS_CACHE_SETTINGS_CHOOSE), this)) {
+      chooser_button_(MakeAppModalButton(theme, UiText(IDS_CACHE_SETTINGS_CHOOSE), this)) {
   caption_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   PlaceCaption();
 
@@ -75,6 +74,11 @@ void CacheSettingsView::OnChooseFolder() {
   FolderChooser chooser(window(), UiText(IDS_CACHE_SETTINGS_CAPTION), QString());
   // From the folder the field names, when it exists.
   chooser.SetInitialPath(folder_field_->text());
+  // The program's own folder (its settings beside the default cache) is no
+  // place to choose.
+  FilePath settings_file;
+  if (ProfileConfig::GetFilePath(&settings_file))
+    chooser.SetHiddenFolders({QString::fromStdString(settings_file.DirName().value())});
   chooser.Show();
   if (!chooser.GetPath().isEmpty()) folder_field_->setText(chooser.GetPath());
 }
@@ -106,7 +110,7 @@ void CacheSettingsDialog::SetQuitLoop(QEventLoop* loop) {
 }
 
 QWidget* CacheSettingsDialog::CreateContentsView() {
-  settings_view_ = new CacheSettingsView(this);
+  settings_view_ = new CacheSettingsView(this, theme());
   return settings_view_;
 }
 
@@ -138,15 +142,13 @@ bool CacheSettingsDialog::Cancel() {
 }
 
 void CacheSettingsDialog::Refuse() {
-  if (refusal_box_) refusal_box_->close();
-  QMessageBox* box =
-      new QMessageBox(QMessageBox::NoIcon, UiText(IDS_CACHE_SETTINGS_MESSAGE_TITLE),
-                      UiText(IDS_CACHE_SETTINGS_NOT_WRITABLE), QMessageBox::Ok, this);
-  box->setTextFormat(Qt::PlainText);
-  box->setWindowModality(Qt::WindowModal);
-  box->setAttribute(Qt::WA_DeleteOnClose);
+  if (refusal_box_) refusal_box_->accept();
+  // Over this dialog, outside the queue (which holds this one open).
+  AppModalDialog* box = new AppModalDialog(this, UiText(IDS_CACHE_SETTINGS_MESSAGE_TITLE),
+                                           UiText(IDS_CACHE_SETTINGS_NOT_WRITABLE));
+  if (theme()) box->SetLook(theme());
   refusal_box_ = box;
-  box->show();
+  box->ShowModalDialog();
 }
 
 void CacheSettingsDialog::QuitLoop() {

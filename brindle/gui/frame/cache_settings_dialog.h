@@ -1,7 +1,6 @@
 #ifndef BRINDLE_GUI_FRAME_CACHE_SETTINGS_DIALOG_H_
 #define BRINDLE_GUI_FRAME_CACHE_SETTINGS_DIALOG_H_
 
-#include <QMessageBox>
 #include <QPointer>
 #include <QSize>
 #include <QString>
@@ -11,6 +10,7 @@
 #include "base/file_path.h"
 #include "brindle/gui/controls/app_modal_dialog.h"
 
+class BrindleThemeProvider;
 class QEventLoop;
 class QLabel;
 class QLineEdit;
@@ -18,10 +18,10 @@ class QPushButton;
 
 // The body of the cache folder dialog: a caption, the folder field (the
 // local application-data folder at first) and a button that opens the folder
-// chooser.
+// chooser, the dialogs' own with |theme| (may be null).
 class CacheSettingsView : public QWidget {
  public:
-  explicit CacheSettingsView(QWidget* parent = nullptr);
+  explicit CacheSettingsView(QWidget* parent = nullptr, BrindleThemeProvider* theme = nullptr);
   ~CacheSettingsView() override;
 
   // The folder field's text.
@@ -64,7 +64,8 @@ bool MakeWritableFolder(const FilePath& folder);
 // name as "profile_path" in "profile.json" when that folder can be written,
 // else shows why and stays open; Cancel (also Esc and the close control)
 // records an empty path, which keeps the default folder. Either answer ends
-// the first-run loop.
+// the first-run loop. The refusal is a dialog of its own over this one, in
+// its look.
 class CacheSettingsDialog : public AppModalDialog {
   Q_OBJECT
 
@@ -82,7 +83,7 @@ class CacheSettingsDialog : public AppModalDialog {
 
   CacheSettingsView* settings_view() const { return settings_view_; }
   // The refusal message box while it is open.
-  QMessageBox* refusal_box() const { return refusal_box_; }
+  AppModalDialog* refusal_box() const { return refusal_box_; }
 
  private:
   void Refuse();
@@ -90,7 +91,7 @@ class CacheSettingsDialog : public AppModalDialog {
 
   CacheSettingsView* settings_view_ = nullptr;
   QPointer<QEventLoop> quit_loop_;
-  QPointer<QMessageBox> refusal_box_;
+  QPointer<AppModalDialog> refusal_box_;
 
   DISALLOW_COPY_AND_ASSIGN(CacheSettingsDialog);
 };

@@ -125,6 +125,9 @@ void LeftView::OnUploadCount(int count) { task_item_->SetUploadCount(count); }
 void LeftView::OnDownloadCount(int count) { task_item_->SetExportCount(count); }
 
 void LeftView::OnAlbumSyncChanged() {
+  // A list still empty once synced says so.
+  for (LeftViewAlbumItem* list : album_lists_)
+    if (list) list->UpdateVisibility();
   AlbumsModel* albums = context_.data().albums();
   const bool waiting = albums && albums->sync_waiting();
   const bool synced = !albums || albums->albums_synced();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <QDropEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -18,15 +19,20 @@
 #include "brindle/gui/frame/album_menu.h"
 #include "brindle/gui/frame/navigation_params.h"
 #include "brindle/gui/frame/page_navigator.h"
+#include "brindle/gui/frame/page_parts.h"
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/theme_constants.h"
+#include "brindle/gui/themes/ui_texts.h"
 #include "core/library/protobuf_clipboard_format.h"
 
 namespace {
 
 const int kAlbumListRowHeight = 24;
+// The line below an empty list: indented as the album rows' names, as high
+// as a row.
+const int kEmptyNoteIndent = 30;
 const int kLinkedOutType = 1;
 const char kOtherAlbumsCommand[] = "quelora";
 const char kFriendAlbumsCommand[] = "friends";
@@ -108,6 +114,15 @@ LeftViewAlbumItem::LeftViewAlbumItem(const PageContext& context, LeftViewItemLis
     factory_->SetImage(image->id, ThemeBitmap(theme, *image));
   tree_ = new TreeScrollView(*context_.theme(), this);
   tree_->SetFactory(factory_);
+  if (kind_ != ALBUM_LIST_OTHER) {
+    empty_note_ = NewPlainLabel(*context_.theme(), this,
+                                UiText(kind_ == ALBUM_LIST_MINE ? IDS_LEFT_PANEL_NO_OWN_ALBUMS
+                                                                : IDS_LEFT_PANEL_NO_FRIEND_ALBUMS),
+                                kLeftPanelNoticeTextColor);
+    empty_note_->setObjectName(QStringLiteral("left.albums.empty.%1").arg(kind_));
+    empty_note_->setIndent(kEmptyNoteIndent);
+    empty_note_->setVisible(false);
+  }
   Refill();
   SetContent(tree_);
   UpdateVisibility();
@@ -289,6 +304,15 @@ void LeftViewAlbumItem::ShowAlbumPage(const UniqueID& album) {
 }
 
 void LeftViewAlbumItem::UpdateVisibility() {
+  if (empty_note_) {
+    AlbumsModel* model = albums();
+    const bool empty = album_rows_.empty() && model && model->albums_synced();
+    if (empty == empty_note_->isHidden()) {
+      empty_note_->setVisible(empty);
+      PreferredSizeChanged();
+    }
+    return;
+  }
   if (kind_ != ALBUM_LIST_OTHER) return;
   const bool visible = !album_rows_.empty();
   if (visible == !isHidden()) return;
@@ -331,7 +355,14 @@ void LeftViewAlbumItem::SetSelected(bool selected) {
 
 QSize LeftViewAlbumItem::GetPreferredSize() const {
   if (kind_ == ALBUM_LIST_OTHER && album_rows_.empty()) return QSize(0, 0);
-  return LeftViewItem::GetPreferredSize();
+  QSize size = LeftViewItem::GetPreferredSize();
+  if (empty_note_ && !empty_note_->isHidden()) size.rheight() += row_height();
+  return size;
+}
+
+void LeftViewAlbumItem::resizeEvent(QResizeEvent* event) {
+  LeftViewItem::resizeEvent(event);
+  if (empty_note_) empty_note_->setGeometry(0, height() - row_height(), width(), row_height());
 }
 
 void LeftViewAlbumItem::OnAlbumsLoaded() {

@@ -19,6 +19,7 @@
 
 class AlbumMenu;
 class AlbumSectionHeader;
+class QLabel;
 class QMenu;
 class SkinnedTreeViewFactory;
 class TreeScrollView;
@@ -67,8 +68,12 @@ class LeftViewAlbumItem : public LeftViewItem, public AlbumsObserver, public Tre
   TreeViewItem* AddAlbum(const UniqueID& album);
   // Fills the tree from the model (once the albums are loaded).
   void Refill();
-  // "我的其他相册" takes no space while it has no album.
+  // "我的其他相册" takes no space while it has no album; "我的相册" and
+  // "朋友的相册" say so below their row once the albums are synced and
+  // none belongs to them.
   void UpdateVisibility();
+  // The line below an empty list (null for "我的其他相册").
+  QLabel* empty_note() const { return empty_note_; }
   // The photo viewer's next (or |previous|) album: walks the album rows in
   // tree order (backwards for |previous|) from the row after |*from| (from
   // the first row when |*from| is not valid) and answers the first album
@@ -115,6 +120,7 @@ class LeftViewAlbumItem : public LeftViewItem, public AlbumsObserver, public Tre
   void OnExpanded() override;
   void OnRowPressed(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   class FacePhotoReceiver;
@@ -140,6 +146,7 @@ class LeftViewAlbumItem : public LeftViewItem, public AlbumsObserver, public Tre
   // Owned by the tree.
   SkinnedTreeViewFactory* factory_;
   TreeScrollView* tree_;
+  QLabel* empty_note_ = nullptr;
 
   std::map<UniqueID, TreeViewItem*> album_rows_;
   std::map<TreeViewItem*, UniqueID> row_albums_;

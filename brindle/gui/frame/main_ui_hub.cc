@@ -38,7 +38,8 @@ MainUIHub::MainUIHub(const Parts& parts)
       makers_(parts.makers),
       dialogs_(parts.dialogs),
       views_(parts.views),
-      slide_show_(parts.slide_show) {}
+      slide_show_(parts.slide_show),
+      theme_(parts.theme) {}
 
 MainUIHub::~MainUIHub() {
   if (views_) views_->RemoveObserver(this);
@@ -130,8 +131,10 @@ void MainUIHub::ShowConfirm(const QString& title, const QString& subject, const 
 void MainUIHub::ShowInfoBox(const QString& title, const QString& text) {
   if (!dialogs_) return;
   AppModalDialog* box = new AppModalDialog(GetMainWindowHandle(), title, text);
+  BrindleThemeProvider* theme = theme_;
   if (ConstrainedDialogStack* stack = ConstrainedDialogStack::Of(client_view_))
-    box->SetLook(&stack->theme(), kDialogInfoIcon);
+    if (!theme) theme = &stack->theme();
+  if (theme) box->SetLook(theme);
   dialogs_->AddDialog(box);
 }
 
@@ -226,7 +229,8 @@ void MainUIHub::RunFirstRunSetup(BrindleThemeProvider* theme) {
   if (!dialogs_ || !ProfileConfig::GetFilePath(&profile) || file_util::PathExists(profile)) return;
   QEventLoop loop;
   CacheSettingsDialog* dialog = new CacheSettingsDialog(GetMainWindowHandle());
-  if (theme) dialog->SetLook(theme, kDialogInfoIcon);
+  if (!theme) theme = theme_;
+  if (theme) dialog->SetLook(theme);
   dialog->SetQuitLoop(&loop);
   dialogs_->AddDialog(dialog);
   loop.exec();

@@ -49,6 +49,8 @@ class MainUIHub : public ViewRegistryObserver, public PageNavigatorObserver {
     AppModalDialogQueue* dialogs = nullptr;
     ViewRegistry* views = nullptr;
     SlideShowInterface* slide_show = nullptr;
+    // The look of the app-modal boxes (none: the platform's).
+    BrindleThemeProvider* theme = nullptr;
   };
 
   explicit MainUIHub(const Parts& parts);
@@ -96,9 +98,9 @@ class MainUIHub : public ViewRegistryObserver, public PageNavigatorObserver {
   // (AlertBoxView::SetSubject; ConfirmSubject makes it).
   void ShowConfirm(const QString& title, const QString& subject, const QString& text,
                    ConfirmCallback callback);
-  // An app-modal message with OK, after any app-modal dialog now open.
-  // A notice in a window of its own, in the program's look once the main
-  // window is there.
+  // An app-modal message with OK, after any app-modal dialog now open: a
+  // notice in a window of its own, in the program's look (the hub's theme,
+  // else the main window's).
   void ShowInfoBox(const QString& title, const QString& text);
 
   void OpenPhotoDetail(const UniqueID& album, const UniqueID& photo);
@@ -131,7 +133,7 @@ class MainUIHub : public ViewRegistryObserver, public PageNavigatorObserver {
   void RestoreWindowPlacement();
   // On the first start (no "profile.json" yet) asks for the cache folder and
   // waits, in a loop of its own, until the dialog is answered. With
-  // `theme` the dialog wears the program's look.
+  // `theme` (else the hub's) the dialog wears the program's look.
   void RunFirstRunSetup(BrindleThemeProvider* theme = nullptr);
 
   // ViewRegistryObserver.
@@ -172,6 +174,7 @@ class MainUIHub : public ViewRegistryObserver, public PageNavigatorObserver {
   AppModalDialogQueue* const dialogs_;
   ViewRegistry* const views_;
   SlideShowInterface* slide_show_;
+  BrindleThemeProvider* const theme_;
   ShellCommands* commands_ = nullptr;
 
   std::string shown_page_;

@@ -6,11 +6,11 @@
 
 #include "base/logging.h"
 #include "brindle/data/albums.h"
-#include "brindle/data/new_contacts_model.h"
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/frame/navigation_params.h"
 #include "brindle/gui/frame/page_navigator.h"
+#include "brindle/gui/frame/person_names.h"
 #include "brindle/gui/home/message_line_view.h"
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
@@ -34,12 +34,6 @@ Link* MakeBarLink(BrindleThemeProvider& theme, UiTextId text, LinkListener* list
   link->SetDisabledColor(kMessageBarLinkDisabledColor);
   link->set_listener(listener);
   return link;
-}
-
-QString KnownContactName(const PageDataDoor& data, int64 user_id) {
-  NewContactsModel* contacts = data.new_contacts();
-  const NewContactRecord* record = contacts ? contacts->FindNewContact(user_id) : nullptr;
-  return record ? QString::fromStdWString(record->GetDisplayName()) : QString();
 }
 
 const AlbumRecord* KnownAlbum(const PageDataDoor& data, const UniqueID& album) {
@@ -181,14 +175,16 @@ void MessageView::ShowMessage(const scoped_refptr<PushNotification>& message) {
   text_view_->Clear();
   const PageDataDoor& data = context_.data();
   MainUIHub* hub = context_.hub();
-  // A user is named as the home page's news rows name him: by the name the
-  // user gave that contact, else by the user's own name, else by the
-  // notice's text.
+  // A user is named as the rest of the window names him (the news rows,
+  // the left panel), else by the notice's text.
+  const SharedAlbumNotification* share =
+      dynamic_cast<const SharedAlbumNotification*>(message.get());
+  const UniqueID shared_album = share ? share->album_id : UniqueID();
+  const PersonNameSources names = WindowPersonNames(hub, data);
   const MessageBarText text = BuildMessageBarText(
       *message,
-      [&data, hub](int64 user_id) {
-        const std::wstring contact = hub ? hub->GetContactName(user_id) : std::wstring();
-        return contact.empty() ? KnownContactName(data, user_id) : QString::fromStdWString(contact);
+      [&names, &shared_album](int64 user_id) {
+        return PersonName(names, user_id, shared_album, QString());
       },
       [&data](const UniqueID& album) { return KnownAlbum(data, album); });
   if (!text.shown) return;

@@ -30,7 +30,8 @@ const int kBottomMargin = 10;
 const int kBarGap = 9;
 const int kUsageGap = 15;
 const int kBarWidth = 546;
-const int kLinkRight = 541;
+// The link's end, before the bar's.
+const int kLinkInset = 5;
 
 const char kVerifyMobileUrlKey[] = "verify_mobile_url";
 const char kManageKorvexUrlKey[] = "manage_korvex_url";
@@ -69,7 +70,7 @@ HomeContentLayout LayOutHomeContent(const QSize& visible, const HomeContentSizes
 
   LayOutRow(sizes.shortcuts, kShortcutTop, kShortcutGap, layout.shortcuts);
 
-  layout.space_panel = QRect(kMargin, kSpacePanelTop, width, sizes.space_panel_height);
+  layout.space_panel = QRect(kMargin, kSpacePanelTop, content_width, sizes.space_panel_height);
   layout.first_separator_y = kSpacePanelTop + sizes.space_panel_height;
 
   layout.news_title =
@@ -85,22 +86,32 @@ HomeContentLayout LayOutHomeContent(const QSize& visible, const HomeContentSizes
       QRect(QPoint(Right(layout.tasks_title) + kHintGap,
                    tasks_top + (sizes.tasks_title.height() - sizes.tasks_hint.height()) / 2),
             sizes.tasks_hint);
-  LayOutRow(sizes.tasks, tasks_top + kTasksOffset, kTaskGap, layout.tasks);
+  const int row_top = tasks_top + kTasksOffset;
+  int x = kMargin;
+  int row_bottom = row_top;
+  for (int i = 0; i < HOME_TASK_COUNT; ++i) {
+    if (sizes.tasks_hidden[i]) {
+      layout.tasks[i] = QRect(x, row_top, 0, 0);
+      continue;
+    }
+    layout.tasks[i] = QRect(QPoint(x, row_top), sizes.tasks[i]);
+    x = Right(layout.tasks[i]) + kTaskGap;
+    row_bottom = std::max(row_bottom, Bottom(layout.tasks[i]));
+  }
 
-  layout.size = QSize(
-      width,
-      std::max(visible.height(), Bottom(layout.tasks[HOME_TASK_TWO_CONTACTS]) + kBottomMargin));
+  layout.size = QSize(width, std::max(visible.height(), row_bottom + kBottomMargin));
   return layout;
 }
 
 HomeSpacePanelLayout LayOutHomeSpacePanel(const QSize& title, int bar_height, const QSize& usage,
-                                          const QSize& link) {
+                                          const QSize& link, int width) {
   HomeSpacePanelLayout layout;
   layout.title = QRect(QPoint(0, 0), title);
-  layout.bar = QRect(0, title.height() + kBarGap, kBarWidth, bar_height);
+  const int bar_width = std::max(kBarWidth, width);
+  layout.bar = QRect(0, title.height() + kBarGap, bar_width, bar_height);
   const int y = title.height() + bar_height + kUsageGap;
   layout.usage = QRect(QPoint(0, y), usage);
-  layout.link = QRect(QPoint(kLinkRight - link.width(), y), link);
+  layout.link = QRect(QPoint(bar_width - kLinkInset - link.width(), y), link);
   return layout;
 }
 

@@ -38,6 +38,9 @@ struct HomeContentSizes {
   QSize tasks_title;
   QSize tasks_hint;
   QSize tasks[HOME_TASK_COUNT];
+  // Task buttons not shown (done, or not for this account): the shown ones
+  // close up, leaving no hole in the row.
+  bool tasks_hidden[HOME_TASK_COUNT] = {};
 };
 
 // Where the home content's children go, and the content's own size.
@@ -51,7 +54,8 @@ struct HomeContentLayout {
   QRect news_list;
   QRect tasks_title;
   QRect tasks_hint;
-  // Every task button has its place, shown or not.
+  // The shown task buttons side by side; a hidden one an empty rectangle
+  // where the next would go.
   QRect tasks[HOME_TASK_COUNT];
   QSize size;
 };
@@ -60,7 +64,8 @@ struct HomeContentLayout {
 typedef std::function<int(int width)> HeightForWidth;
 
 // The home content laid out in a visible area of `visible` (not empty): as
-// wide as the area, as high as the area or its children need.
+// wide as the area, as high as the area or its children need. The storage
+// panel and the news list take the area's width less 30.
 HomeContentLayout LayOutHomeContent(const QSize& visible, const HomeContentSizes& sizes,
                                     const HeightForWidth& news_height);
 
@@ -72,8 +77,10 @@ struct HomeSpacePanelLayout {
   QRect link;
 };
 
+// The bar is 546 wide, or as wide as a wider panel of `width`; the link
+// ends 5 pixels before the bar's end.
 HomeSpacePanelLayout LayOutHomeSpacePanel(const QSize& title, int bar_height, const QSize& usage,
-                                          const QSize& link);
+                                          const QSize& link, int width = 0);
 
 // What a verification button does for an account.
 struct HomeVerification {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include <QLabel>
 #include <QPainter>
 
 #include "brindle/data/albums.h"
@@ -10,9 +11,12 @@
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/frame/page_navigator.h"
+#include "brindle/gui/frame/person_names.h"
 #include "brindle/gui/home/home_page.h"
+#include "brindle/gui/home/home_space_panel.h"
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/plain_tool_tip.h"
+#include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/theme_colors.h"
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/themes/ui_texts.h"
@@ -28,6 +32,8 @@ const int kRowHeight = 38;
 const int kBackgroundTop = 4;
 const int kBackgroundShortening = 8;
 const QPoint kBellPosition(9, 15);
+// The line shown without news: from the rows' text.
+const int kEmptyTextX = 12;
 
 // A name in running text, between Chinese quotation marks.
 QString Quoted(const QString& name) { return UiText(IDS_QUOTED_NAME).arg(name); }
@@ -76,22 +82,17 @@ BitmapButton* HomeNewsItemView::AddButton(const ThemeImage& image, const Navigat
 
 bool HomeNewsItemView::RemoveAddButton(int64 user_id) {
   if (user_id != row_id_) return false;
-  // The add-contact button is the second child; a row made without one
-  // keeps its children.
-  const QObjectList& children_list = children();
-  int index = 0;
-  for (QObject* object : children_list) {
-    QWidget* child = qobject_cast<QWidget*>(object);
+  // The add-contact button, the one button of a row; a row made without
+  // one keeps its children.
+  for (QObject* object : children()) {
+    BitmapButton* child = qobject_cast<BitmapButton*>(object);
     if (!child || child->isWindow()) continue;
-    if (index++ != 1) continue;
-    if (qobject_cast<BitmapButton*>(child)) {
-      commands_.erase(child);
-      // The button may be the one being clicked: out of the row now, freed
-      // once its handler has returned.
-      child->hide();
-      child->setParent(nullptr);
-      child->deleteLater();
-    }
+    commands_.erase(child);
+    // The button may be the one being clicked: out of the row now, freed
+    // once its handler has returned.
+    child->hide();
+    child->setParent(nullptr);
+    child->deleteLater();
     break;
   }
   updateGeometry();
@@ -125,7 +126,13 @@ void HomeNewsItemView::paintEvent(QPaintEvent*) {
 
 HomeNewsListView::HomeNewsListView(const PageContext& context, HomeContentView* content_view,
                                    QWidget* parent)
-    : QWidget(parent), context_(context), content_view_(content_view) {
+    : QWidget(parent),
+      context_(context),
+      empty_label_(CreateHomeLabel(UiText(IDS_HOME_NEWS_EMPTY), kHomeHintTextColor, this)),
+      content_view_(content_view) {
+  empty_label_->setObjectName(QStringLiteral("home.news.empty"));
+  empty_label_->setFont(context_.theme()->GetDefaultFont());
+  empty_label_->setVisible(false);
   DailyUpdateModel* model = UpdateModel();
   model->AddObserver(this);
   scoped_refptr<PushNotificationList> updates;
@@ -140,9 +147,9 @@ bool HomeNewsListView::CanAddContact(int64 user_id) const {
   return context_.hub()->CanAddContact(user_id);
 }
 
-QString HomeNewsListView::UserName(int64 user_id, const QString& text) const {
-  const std::wstring name = context_.hub()->GetContactName(user_id);
-  return name.empty() ? text : QString::fromStdWString(name);
+QString HomeNewsListView::UserName(int64 user_id, const UniqueID& album,
+                                   const QString& text) const {
+  return PersonName(WindowPersonNames(context_.hub(), context_.data()), user_id, album, text);
 }
 
 void HomeNewsListView::OnItemCommand(QWidget* view, const NavigationParams* params) {
@@ -182,6 +189,7 @@ void HomeNewsListView::TakeAddButton(HomeNewsItemView* row) {
 
 void HomeNewsListView::OnUpdates(const scoped_refptr<PushNotificationList>& updates) {
   updates_ = updates;
+  updates_known_ = true;
   BuildRows(updates);
 }
 
@@ -199,6 +207,7 @@ void HomeNewsListView::BuildRows(const scoped_refptr<PushNotificationList>& upda
       rows_.push_back(row);
     }
   }
+  empty_label_->setVisible(updates_known_ && rows_.empty());
   updateGeometry();
   Layout();
   if (content_view_) content_view_->ChildPreferredSizeChanged();
@@ -216,7 +225,7 @@ HomeNewsItemView* HomeNewsListView::CreateRow(const PushNotification& notificati
     row->set_row_id(shared->user_id);
     SetAddState(row);
     const QString owner_text = QString::fromStdWString(shared->owner_id);
-    const QString owner = UserName(shared->user_id, owner_text);
+    const QString owner = UserName(shared->user_id, shared->album_id, owner_text);
     row->set_user_name(owner, owner_text);
     // "你的联系人" only for one of the user's contacts.
     const QString name = context_.hub()->IsContact(shared->user_id)
@@ -226,14 +235,15 @@ HomeNewsItemView* HomeNewsListView::CreateRow(const PushNotification& notificati
     const QString tooltip = name + UiText(IDS_HOME_NEWS_SHARED_ALBUM) + Quoted(album_name);
     row->SetTooltip(tooltip);
     row->AddLabel(name);
-    if (row->can_add()) {
-      NavigationParams add(kAddContactCommand);
-      row->AddButton(kNewsAddContactButton, &add, AddContactTooltip(owner));
-    }
     row->AddLabel(UiText(IDS_HOME_NEWS_SHARED_ALBUM));
     NavigationParams display(kDisplayCommand);
     display.SetUniqueID(kAlbumParamKey, shared->album_id);
     row->AddLink(album_name, &display, tooltip);
+    // After the sentence, never inside it.
+    if (row->can_add()) {
+      NavigationParams add(kAddContactCommand);
+      row->AddButton(kNewsAddContactButton, &add, AddContactTooltip(owner));
+    }
   } else if (notification.event == PUSH_EVENT_ADDED_AS_CONTACT && contact) {
     row = new HomeNewsItemView(*context_.theme(), HomeNewsItemView::KIND_ADDED_AS_CONTACT);
     row->set_row_id(contact->owner_id);
@@ -241,15 +251,15 @@ HomeNewsItemView* HomeNewsListView::CreateRow(const PushNotification& notificati
     // Loads the new contacts' list on first use.
     context_.data().new_contacts()->FindNewContact(contact->owner_id);
     const QString login_text = QString::fromStdWString(contact->owner_login_id);
-    const QString login_id = UserName(contact->owner_id, login_text);
+    const QString login_id = UserName(contact->owner_id, UniqueID(), login_text);
     row->set_user_name(login_id, login_text);
     row->SetTooltip(login_id + UiText(IDS_HOME_NEWS_ADDED_YOU));
     row->AddLabel(login_id);
+    row->AddLabel(UiText(IDS_HOME_NEWS_ADDED_YOU));
     if (row->can_add()) {
       NavigationParams add(kAddContactCommand);
       row->AddButton(kNewsAddContactButton, &add, AddContactTooltip(login_id));
     }
-    row->AddLabel(UiText(IDS_HOME_NEWS_ADDED_YOU));
   } else {
     row = new HomeNewsItemView(*context_.theme(), HomeNewsItemView::KIND_MESSAGE);
     const QString message = QString::fromStdWString(notification.message);
@@ -271,7 +281,7 @@ void HomeNewsListView::SetAddState(HomeNewsItemView* row) const {
 bool HomeNewsListView::NamesChanged() const {
   for (const HomeNewsItemView* row : rows_) {
     if (row->row_id() == -1 || row->mode() == HomeNewsItemView::KIND_MESSAGE) continue;
-    if (UserName(row->row_id(), row->user_text()) != row->user_name()) return true;
+    if (UserName(row->row_id(), UniqueID(), row->user_text()) != row->user_name()) return true;
   }
   return false;
 }
@@ -287,6 +297,7 @@ void HomeNewsListView::OnRefresh() {
 }
 
 int HomeNewsListView::GetHeightForWidth(int width) const {
+  if (rows_.empty() && updates_known_) return kRowHeight;
   return static_cast<int>(rows_.size()) * kRowHeight;
 }
 
@@ -295,6 +306,8 @@ QSize HomeNewsListView::sizeHint() const { return QSize(width(), GetHeightForWid
 void HomeNewsListView::resizeEvent(QResizeEvent*) { Layout(); }
 
 void HomeNewsListView::Layout() {
+  // Where a row's text would start.
+  empty_label_->setGeometry(kEmptyTextX, 0, std::max(width() - kEmptyTextX, 0), kRowHeight);
   int y = 0;
   for (HomeNewsItemView* row : rows_) {
     row->setGeometry(0, y, std::min(row->GetContentWidth(), width()), kRowHeight);

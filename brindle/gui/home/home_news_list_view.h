@@ -21,6 +21,7 @@
 
 class BitmapButton;
 class HomeContentView;
+class QLabel;
 
 // The commands of the news rows' links and buttons.
 extern const char kDisplayCommand[];     // "display", with the album under "album"
@@ -46,8 +47,8 @@ class HomeNewsItemView : public PaddedRowView, public LinkListener, public Butto
   // A button on `image`, added last, likewise.
   BitmapButton* AddButton(const ThemeImage& image, const NavigationParams* params,
                           const QString& tooltip);
-  // When `user_id` is this row's id: the add-contact button (the row's
-  // second child) leaves the row and is freed, its command forgotten, and
+  // When `user_id` is this row's id: the add-contact button (after the
+  // row's sentence) leaves the row and is freed, its command forgotten, and
   // the row lays itself out again; true. Otherwise false.
   bool RemoveAddButton(int64 user_id);
 
@@ -95,10 +96,12 @@ class HomeNewsItemView : public PaddedRowView, public LinkListener, public Butto
 
 // The home page's news list (最新动态): one row per entry of the
 // daily-update module's log, rebuilt on every update; carries out the rows'
-// commands (open a shared album, add a user as a contact). Service texts
-// are shown as plain text. Every row names a user the same way: by the name
-// the user gave that contact when there is one, else by the text the
-// notification carries; rows are made again when a contact's name changes.
+// commands (open a shared album, add a user as a contact). A row's sentence
+// is text and links only; its add-contact button follows it. Service texts
+// are shown as plain text. Every row names a user as the rest of the window
+// does (PersonName, person_names.h); rows are made again when a contact's
+// name changes. Once the log is known and has nothing to show, one line
+// says so and what will show here.
 class HomeNewsListView : public QWidget, public ItemCommandDelegate, public DailyUpdateObserver {
   Q_OBJECT
 
@@ -115,8 +118,11 @@ class HomeNewsListView : public QWidget, public ItemCommandDelegate, public Dail
   void OnRefresh() override;
 
   const std::vector<HomeNewsItemView*>& rows() const { return rows_; }
+  // The line shown while there is no news (hidden otherwise).
+  QLabel* empty_label() const { return empty_label_; }
 
-  // The rows' heights summed (every row is 38 high, whatever the width).
+  // The rows' heights summed (every row is 38 high, whatever the width);
+  // the empty line's while it shows.
   int GetHeightForWidth(int width) const;
   QSize sizeHint() const override;
   bool hasHeightForWidth() const override { return true; }
@@ -128,9 +134,9 @@ class HomeNewsListView : public QWidget, public ItemCommandDelegate, public Dail
  private:
   DailyUpdateModel* UpdateModel() const;
   bool CanAddContact(int64 user_id) const;
-  // How every row names a user: the name the user gave that contact, else
-  // `text`, what the notification says of the user.
-  QString UserName(int64 user_id, const QString& text) const;
+  // How every row names a user (PersonName): `album` the album shared, if
+  // any; `text` what the notification says of the user.
+  QString UserName(int64 user_id, const UniqueID& album, const QString& text) const;
   // A row for `notification`, or null when it shows nothing.
   HomeNewsItemView* CreateRow(const PushNotification& notification);
   // Replaces every row by rows made from `updates`.
@@ -147,6 +153,9 @@ class HomeNewsListView : public QWidget, public ItemCommandDelegate, public Dail
 
   const PageContext context_;
   std::vector<HomeNewsItemView*> rows_;
+  QLabel* empty_label_;
+  // Whether the module's log has come (the empty line waits for it).
+  bool updates_known_ = false;
   HomeContentView* content_view_;
   // The entries the rows were made from.
   scoped_refptr<PushNotificationList> updates_;

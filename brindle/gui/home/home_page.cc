@@ -195,6 +195,8 @@ void HomeContentView::OnTasks(const std::vector<std::wstring>* tasks) {
     if (std::find(tasks->begin(), tasks->end(), kHomeTaskKeys[i]) != tasks->end())
       tasks_[i]->setVisible(false);
   }
+  // The buttons left close up.
+  Layout();
   update();
 }
 
@@ -218,7 +220,10 @@ void HomeContentView::Layout() {
   sizes.news_title = news_title_->sizeHint();
   sizes.tasks_title = tasks_title_->sizeHint();
   sizes.tasks_hint = tasks_hint_->sizeHint();
-  for (int i = 0; i < HOME_TASK_COUNT; ++i) sizes.tasks[i] = tasks_[i]->sizeHint();
+  for (int i = 0; i < HOME_TASK_COUNT; ++i) {
+    sizes.tasks[i] = tasks_[i]->sizeHint();
+    sizes.tasks_hidden[i] = !tasks_[i]->isVisibleTo(this);
+  }
   HomeNewsListView* list = news_list_;
   layout_ = LayOutHomeContent(parent->size(), sizes,
                               [list](int width) { return list->GetHeightForWidth(width); });

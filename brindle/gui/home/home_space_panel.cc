@@ -83,7 +83,7 @@ void HomeSpacePanel::resizeEvent(QResizeEvent* event) { Layout(); }
 void HomeSpacePanel::Layout() {
   const HomeSpacePanelLayout layout =
       LayOutHomeSpacePanel(title_label_->sizeHint(), progress_bar_->sizeHint().height(),
-                           usage_label_->sizeHint(), expand_link_->sizeHint());
+                           usage_label_->sizeHint(), expand_link_->sizeHint(), width());
   title_label_->setGeometry(layout.title);
   progress_bar_->setGeometry(layout.bar);
   usage_label_->setGeometry(layout.usage);

@@ -130,7 +130,9 @@ void LoginForm::Build(const ThemeImage& picture, bool with_links) {
 }
 
 Link* LoginForm::AddLink(const QString& text, const char* key) {
-  Link* link = new Link(theme_, text, this);
+  // Read as links: blue and underlined, not the card's black text.
+  Link* link = new Link2(theme_, this);
+  link->setText(text);
   link->SetNormalColor(kLoginLinkColor);
   link->SetHighlightedColor(kLoginLinkHighlightedColor);
   link->set_listener(this);

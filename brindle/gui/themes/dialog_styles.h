@@ -127,6 +127,29 @@ inline constexpr RenameAlbumStyle kRenameAlbumStyle = {
     {270, 14, 20, 20},
 };
 
+// A dialog in a window of its own, in the program's look: the message
+// boxes' frame (AlertBoxStyle) around a body and a row of buttons that
+// grow with their contents.
+struct AppModalSkinStyle {
+  QRect title;      // its width grows with the window
+  int close_right;  // the close button's left, from the window's right edge
+  int close_top;
+  int close_size;
+  int band_height;  // the title band, which moves the window
+  int body_left;
+  int body_top;
+  int body_right;
+  int body_gap;        // at least between the body and the separator
+  int foot_height;     // the separator's height above the bottom edge
+  int buttons_bottom;  // below the buttons
+  int button_gap;
+  int separator_inset;
+  int least_width;
+};
+inline constexpr AppModalSkinStyle kAppModalSkinStyle = {
+    {26, 14, 200, 20}, 40, 14, 20, 39, 25, 49, 20, 12, 39, 11, 15, 11, 370,
+};
+
 // The first start's choice of the cache folder: the caption, the folder's
 // field and the chooser button after it.
 struct CacheSettingsStyle {

@@ -65,6 +65,9 @@ inline constexpr QRgb kDialogSeparatorColor = 0xffcccccc;
 // A dialog window of its own in the program's look (the update notice, the
 // cache folder's choice): its white body; texts in kDialogLabelTextColor.
 inline constexpr QRgb kDialogBodyColor = 0xffffffff;
+// Behind the skin of a dialog in a window of its own, where its rounded
+// corners leave the window's own pixels.
+inline constexpr QRgb kDialogEdgeColor = 0xff8a8a8a;
 
 // --- Home page ---
 // The section titles (最新动态, 新手任务, 空间信息).
@@ -103,8 +106,9 @@ inline constexpr QRgb kLoginTabTextColor = 0xff000000;
 inline constexpr QRgb kLoginFieldTextColor = 0xff333333;
 inline constexpr QRgb kLoginLabelColor = 0xff666666;
 inline constexpr QRgb kLoginCheckBoxTextColor = 0xff333333;
-inline constexpr QRgb kLoginLinkColor = 0xff333333;
-inline constexpr QRgb kLoginLinkHighlightedColor = 0xff000000;
+// The form's links ("注册帐号", "找回密码"): a link's blue on the white card.
+inline constexpr QRgb kLoginLinkColor = 0xff1a6ec4;
+inline constexpr QRgb kLoginLinkHighlightedColor = 0xff0d4a8a;
 // The top bar: the user's name and the two links.
 inline constexpr QRgb kTopBarNameColor = 0xffffffff;
 inline constexpr QRgb kTopBarLinkColor = 0xffbfbfbf;

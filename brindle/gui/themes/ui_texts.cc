@@ -7,6 +7,7 @@ QString UiText(UiTextId id) {
     case IDS_FILE_DIALOG_OPEN_TITLE: return QStringLiteral("打开文件");
     case IDS_FILE_DIALOG_SIZE_SAMPLE: return QStringLiteral("1023.99 MiB");
     case IDS_FILE_DIALOG_TYPE_SAMPLE: return QStringLiteral("JPEG 图像文件");
+    case IDS_FILE_DIALOG_FOLDER_TYPE: return QStringLiteral("文件夹");
     case IDS_FILE_DIALOG_DATE_SAMPLE: return QStringLiteral("2023/12/31 23:59");
     case IDS_FILE_DIALOG_SAVE_TITLE: return QStringLiteral("保存文件");
     case IDS_FOLDER_DIALOG_TITLE: return QStringLiteral("选择文件夹");
@@ -28,7 +29,7 @@ QString UiText(UiTextId id) {
     case IDS_CONFIRM_SUBJECT_ONE: return QStringLiteral("“%1”");
     case IDS_CONFIRM_SUBJECT_ALBUMS: return QStringLiteral("“%1”等%2个相册");
     case IDS_CONFIRM_SUBJECT_PHOTOS: return QStringLiteral("“%1”等%2张照片");
-    case IDS_APP_MODAL_OK: return QStringLiteral("确认");
+    case IDS_APP_MODAL_OK: return QStringLiteral("确定");
     case IDS_APP_MODAL_CANCEL: return QStringLiteral("取消");
     case IDS_CACHE_SETTINGS_TITLE: return QStringLiteral("本地缓存设置");
     case IDS_CACHE_SETTINGS_CAPTION: return QStringLiteral("选择缓存文件夹");
@@ -39,6 +40,9 @@ QString UiText(UiTextId id) {
     case IDS_QUIT_CONFIRM_TITLE: return QStringLiteral("退出确认");
     case IDS_QUIT_CONFIRM_TEXT:
       return QStringLiteral("当前还有上传/下载任务未完成，是否确认退出？");
+    case IDS_LOGOUT_CONFIRM_TITLE: return QStringLiteral("登出确认");
+    case IDS_LOGOUT_CONFIRM_TEXT:
+      return QStringLiteral("当前还有上传/下载任务未完成，是否确认登出？");
     // The main window, the left panel and the push-message bar.
     case IDS_MAIN_WINDOW_TITLE: return QStringLiteral("岚匣相册");
     case IDS_MAIN_WINDOW_USER_TITLE_SUFFIX: return QStringLiteral("的云相册");
@@ -56,6 +60,8 @@ QString UiText(UiTextId id) {
     case IDS_LEFT_PANEL_MY_ALBUMS: return QStringLiteral("我的相册");
     case IDS_LEFT_PANEL_OTHER_ALBUMS: return QStringLiteral("我的其他相册");
     case IDS_LEFT_PANEL_FRIEND_ALBUMS: return QStringLiteral("朋友的相册");
+    case IDS_LEFT_PANEL_NO_OWN_ALBUMS: return QStringLiteral("还没有相册");
+    case IDS_LEFT_PANEL_NO_FRIEND_ALBUMS: return QStringLiteral("还没有朋友分享的相册");
     case IDS_LEFT_PANEL_ALBUMS_SYNCING: return QStringLiteral("相册同步中…");
     case IDS_LEFT_PANEL_ALBUMS_WAITING: return QStringLiteral("网络异常，正在重试…");
     case IDS_LEFT_PANEL_COUNT_OVERFLOW: return QStringLiteral("999+");
@@ -70,8 +76,10 @@ QString UiText(UiTextId id) {
     case IDS_RENAME_ALBUM_CANCEL: return QStringLiteral("取消");
 
     case IDS_HOME_NEWS_TITLE: return QStringLiteral("最新动态");
+    case IDS_HOME_NEWS_EMPTY:
+      return QStringLiteral("暂无动态。朋友给你分享相册或把你添加为联系人时，会显示在这里。");
     case IDS_HOME_TASKS_TITLE: return QStringLiteral("新手任务");
-    case IDS_HOME_TASKS_HINT: return QStringLiteral("（完成5个新手任务，获得1000MB免费空间）");
+    case IDS_HOME_TASKS_HINT: return QStringLiteral("（完成5个新手任务，获得约1GB免费空间）");
     case IDS_HOME_SPACE_TITLE: return QStringLiteral("空间信息");
     case IDS_HOME_SPACE_INITIAL_FORMAT: return QStringLiteral("总空间%dGB，已使用%dGB");
     case IDS_HOME_SPACE_USAGE_FORMAT: return QStringLiteral("已使用%s，共%s");
@@ -211,7 +219,7 @@ QString UiText(UiTextId id) {
     case IDS_PASSWORD_OLD_CAPTION: return QStringLiteral("原密码：");
     case IDS_PASSWORD_NEW_CAPTION: return QStringLiteral("新密码：");
     case IDS_PASSWORD_REPEAT_CAPTION: return QStringLiteral("再次输入新密码：");
-    case IDS_PASSWORD_CONFIRM: return QStringLiteral("确认");
+    case IDS_PASSWORD_CONFIRM: return QStringLiteral("确定");
     case IDS_PASSWORD_EMPTY: return QStringLiteral("密码输入框不能为空！");
     case IDS_PASSWORD_ILLEGAL:
       return QStringLiteral("密码输入框内含有非法字符！请输入6-24位字母、数字、或符号！");
@@ -237,6 +245,8 @@ QString UiText(UiTextId id) {
     case IDS_VERIFY_VERIFYING: return QStringLiteral("正在验证邮箱，请等待。");
     case IDS_VERIFY_DONE: return QStringLiteral("邮箱验证成功！");
     case IDS_VERIFY_FAILED: return QStringLiteral("邮箱验证失败！");
+    case IDS_VERIFY_CODE_REJECTED:
+      return QStringLiteral("邮箱验证失败：验证码不正确或已过期，请重新输入或重新发送邮件。");
     case IDS_VERIFY_SERVER_ERROR: return QStringLiteral("验证邮箱时服务器发生错误，请稍后再试！");
     case IDS_LOGIN_TITLE: return QStringLiteral("用户登录");
     case IDS_LOGIN_OWN_ACCOUNT_TAB: return QStringLiteral("岚匣帐号");
@@ -296,7 +306,7 @@ QString UiText(UiTextId id) {
     case IDS_IMPORT_FILTER_JPEG_PNG: return QStringLiteral("JPEG与PNG(*.jpg *.jpeg *.png)");
     case IDS_IMPORT_FILTER_RAW: return QStringLiteral("RAW格式");
     case IDS_EXPORT_ALBUM_PROMPT: return QStringLiteral("请选择用于存储相册%1图片的目标文件夹：");
-    case IDS_EXPORT_PHOTOS_PROMPT: return QStringLiteral("请选择照片的存储路径(%1张)：");
+    case IDS_EXPORT_PHOTOS_PROMPT: return QStringLiteral("请选择照片的存储路径（%1张）：");
     case IDS_EXPORT_PHOTOS_TEXT: return QStringLiteral("导出照片");
     case IDS_EXPORT_NO_ALBUM_TITLE: return QStringLiteral("导出相册");
     case IDS_EXPORT_NO_ALBUM_TEXT:

@@ -17,6 +17,7 @@ enum UiTextId {
   // What the file dialog's size, type and date columns are made wide for.
   IDS_FILE_DIALOG_SIZE_SAMPLE,
   IDS_FILE_DIALOG_TYPE_SAMPLE,
+  IDS_FILE_DIALOG_FOLDER_TYPE,
   IDS_FILE_DIALOG_DATE_SAMPLE,
   IDS_FILE_DIALOG_SAVE_TITLE,
   IDS_FOLDER_DIALOG_TITLE,
@@ -57,10 +58,13 @@ enum UiTextId {
   // Asked before quitting or logging out while transfers run.
   IDS_QUIT_CONFIRM_TITLE,
   IDS_QUIT_CONFIRM_TEXT,
+  IDS_LOGOUT_CONFIRM_TITLE,
+  IDS_LOGOUT_CONFIRM_TEXT,
 
   // --- Home page ---
   // The section titles and the first-use tasks' hint.
   IDS_HOME_NEWS_TITLE,
+  IDS_HOME_NEWS_EMPTY,
   IDS_HOME_TASKS_TITLE,
   IDS_HOME_TASKS_HINT,
   // The storage panel: title, the figures before they arrive (a printf
@@ -223,6 +227,7 @@ enum UiTextId {
   IDS_VERIFY_VERIFYING,
   IDS_VERIFY_DONE,
   IDS_VERIFY_FAILED,
+  IDS_VERIFY_CODE_REJECTED,
   IDS_VERIFY_SERVER_ERROR,
   // --- Login view, top bar, About box, unsupported-files notice, remark
   // dialog ---
@@ -304,6 +309,8 @@ enum UiTextId {
   IDS_LEFT_PANEL_MY_ALBUMS,
   IDS_LEFT_PANEL_OTHER_ALBUMS,
   IDS_LEFT_PANEL_FRIEND_ALBUMS,
+  IDS_LEFT_PANEL_NO_OWN_ALBUMS,
+  IDS_LEFT_PANEL_NO_FRIEND_ALBUMS,
   // Under the album lists until the first synchronisation completed.
   IDS_LEFT_PANEL_ALBUMS_SYNCING,
   IDS_LEFT_PANEL_ALBUMS_WAITING,
