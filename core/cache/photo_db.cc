@@ -64,6 +64,13 @@ const char kCreateTaskPhotoIndex[] =
 const char kCreateTaskCollectionIndex[] =
     "CREATE INDEX [task_collectionid] ON [Task] ([collectionid1], [collectionid2]);";
 
+// What identified the file of each queued upload at its import (the rows
+// of Task of type 0): its size, modification time and digest.
+const char kCreateUploadFiles[] =
+    "CREATE TABLE [UploadFiles] ([photoid1] INT64 NOT NULL, [photoid2] INT64 NOT NULL, "
+    "[FileSize] INT64, [FileTime] INT64, [MD5] BINARY(16), CONSTRAINT [] PRIMARY KEY "
+    "([photoid1], [photoid2]));";
+
 const char* const kCreateStatements[] = {
     kCreateCollections,
     kCreateCollectionPhotoPairs,
@@ -77,6 +84,7 @@ const char* const kCreateStatements[] = {
     kCreateTask,
     kCreateTaskPhotoIndex,
     kCreateTaskCollectionIndex,
+    kCreateUploadFiles,
 };
 
 bool IsNull(sql::Statement* s, int col) { return s->ColumnType(col) == sql::COLUMN_TYPE_NULL; }
@@ -252,6 +260,16 @@ bool PhotoDB::EnsureCurrentVersion() {
     if (!transaction.Commit()) return false;
     cur_version = 5;
   }
+  if (cur_version == 5) {
+    // A table of its own: a program of version 5 reads and writes the file
+    // as before (its uploads simply have no file identity).
+    sql::Transaction transaction(&db_);
+    if (!transaction.Begin()) return false;
+    if (!UpgradeToVersion6()) return false;
+    if (!meta_table_.SetVersionNumber(6)) return false;
+    if (!transaction.Commit()) return false;
+    cur_version = 6;
+  }
   CHECK(cur_version == kCurrentVersionNumber);
   return true;
 }
@@ -278,6 +296,14 @@ bool PhotoDB::UpgradeToVersion5() {
   }
   if (!db_.Execute(kCreateCollections)) {
     LOG(WARNING) << "Unable to create collectionsCreater database to version 5.";
+    return false;
+  }
+  return true;
+}
+
+bool PhotoDB::UpgradeToVersion6() {
+  if (!db_.DoesTableExist("UploadFiles") && !db_.Execute(kCreateUploadFiles)) {
+    LOG(WARNING) << "Unable to create UploadFiles to version 6.";
     return false;
   }
   return true;

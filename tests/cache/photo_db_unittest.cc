@@ -56,9 +56,9 @@ TEST_F(PhotoDBTest, NewFileGetsEveryTableAndCurrentVersions) {
   PhotoDB db;
   ASSERT_TRUE(db.InitAt(path_));
   for (const char* table : {"collections", "collectionPhotoPairs", "collectionsShared", "Contacts",
-                            "photos", "Thumbnail", "Task", "meta"})
+                            "photos", "Thumbnail", "Task", "UploadFiles", "meta"})
     EXPECT_TRUE(db.db().DoesTableExist(table)) << table;
-  EXPECT_EQ(5, db.meta_table().GetVersionNumber());
+  EXPECT_EQ(PhotoDB::kCurrentVersionNumber, db.meta_table().GetVersionNumber());
   EXPECT_EQ(4, db.meta_table().GetCompatibleVersionNumber());
   EXPECT_TRUE(db.db().IsSQLValid("SELECT CreatDate, OwnerID FROM collections"));
   EXPECT_TRUE(db.db().IsSQLValid("SELECT ContractID FROM Contacts"));
@@ -70,25 +70,28 @@ TEST_F(PhotoDBTest, VersionStepsTable) {
     bool collections_kept;
     bool pairs_kept;
   } cases[] = {
-      {3, false, false},  // Both steps: collections and memberships dropped.
-      {4, false, true},   // Only the second: memberships kept.
+      {3, false, false},  // Every step: collections and memberships dropped.
+      {4, false, true},   // The second and third: memberships kept.
+      {5, true, true},    // Only the third: a table of its own, every row kept.
   };
   for (const Case& c : cases) {
     fs::remove(path_.value());
-    MakeOldFile(c.version, c.version);
+    // Version 5 kept 4 as the oldest version that may read its files.
+    MakeOldFile(c.version, c.version < 4 ? c.version : 4);
     PhotoDB db;
     ASSERT_TRUE(db.InitAt(path_)) << c.version;
-    EXPECT_EQ(5, db.meta_table().GetVersionNumber());
+    EXPECT_EQ(PhotoDB::kCurrentVersionNumber, db.meta_table().GetVersionNumber());
     EXPECT_EQ(4, db.meta_table().GetCompatibleVersionNumber());
     EXPECT_EQ(c.collections_kept ? 1 : 0, Count(db.db(), "collections")) << c.version;
     EXPECT_EQ(c.pairs_kept ? 1 : 0, Count(db.db(), "collectionPhotoPairs")) << c.version;
     EXPECT_EQ(1, Count(db.db(), "photos")) << c.version;
     EXPECT_TRUE(db.db().IsSQLValid("SELECT OwnerID, CollectionType FROM collections"));
+    EXPECT_TRUE(db.db().IsSQLValid("SELECT FileSize, FileTime, MD5 FROM UploadFiles"));
   }
 }
 
 TEST_F(PhotoDBTest, TooNewFileIsRefusedAndLeftUntouched) {
-  MakeOldFile(6, 5);
+  MakeOldFile(PhotoDB::kCurrentVersionNumber + 1, 5);
   auto before = fs::last_write_time(path_.value());
   auto size_before = fs::file_size(path_.value());
   {
@@ -110,7 +113,7 @@ TEST_F(PhotoDBTest, PhotosTableWithoutMetaIsTakenAsCurrent) {
   }
   PhotoDB db;
   ASSERT_TRUE(db.InitAt(path_));
-  EXPECT_EQ(5, db.meta_table().GetVersionNumber());
+  EXPECT_EQ(PhotoDB::kCurrentVersionNumber, db.meta_table().GetVersionNumber());
   EXPECT_FALSE(db.db().DoesTableExist("collections"));  // No step ran.
 }
 
