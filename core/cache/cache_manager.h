@@ -294,6 +294,11 @@ class CacheManager {
                    const scoped_refptr<Protobuf::Photo>& photo, const FilePath& local_file,
                    WriteQueuedCallback callback);
   void UpdatePhoto(const scoped_refptr<Protobuf::Photo>& photo);
+  // The record of a photo waiting for its upload whose file was imported
+  // again (it changed since its import): the row is written whole, so that
+  // nothing of the earlier picture stays, together with what identifies
+  // the file now (PhotoExtend::file_size, file_time, file_md5).
+  void ReplaceUploadPhoto(const scoped_refptr<Protobuf::Photo>& photo);
   // The same undoing for a photo record: answers the record as it then
   // stands, or null when nothing was put back.
   using PhotoCallback = base::OnceCallback<void(const scoped_refptr<Protobuf::Photo>&)>;
@@ -532,6 +537,8 @@ class CacheManager {
                              bool replace = false);
   // Queues |photo| as the whole row of its photo.
   void QueuePhotoWrite(const scoped_refptr<Protobuf::Photo>& photo);
+  // The write of |photo| as the whole row of its photo, not yet queued.
+  DBTask* NewPhotoWrite(const scoped_refptr<Protobuf::Photo>& photo);
 
   // Photos and their image data.
   void AsyncGetPhotos(const CallerLoop& caller, const scoped_refptr<Protobuf::IdList>& photo_ids,
@@ -555,6 +562,12 @@ class CacheManager {
                         const UniqueID& photo_id, const scoped_refptr<Protobuf::Photo>& photo,
                         const FilePath& local_file, WriteQueuedCallback callback);
   void AsyncUpdatePhoto(const scoped_refptr<Protobuf::Photo>& photo);
+  void AsyncReplaceUploadPhoto(const scoped_refptr<Protobuf::Photo>& photo);
+  // The write of what identified the file of |photo| (a photo waiting for
+  // its upload) at its import; null when the record carries none.
+  sql::Statement* NewUploadFileWrite(const UniqueID& photo_id, const Protobuf::Photo& photo);
+  // Fills in what identified the file of |photo| from its stored row.
+  void ReadUploadFile(const UniqueID& photo_id, Protobuf::Photo* photo);
   void AsyncRevertPhotoChange(const CallerLoop& caller,
                               const scoped_refptr<Protobuf::Photo>& change,
                               const scoped_refptr<Protobuf::Photo>& previous,

@@ -411,6 +411,8 @@ bool CacheManager::DeleteUnreferencedPhotos(const std::vector<UniqueID>& photo_i
       m_db->db().GetCachedStatement(SQL_FROM_HERE, "DELETE FROM Thumbnail where id1=? and id2=?;"));
   sql::Statement delete_upload(m_db->db().GetCachedStatement(
       SQL_FROM_HERE, "DELETE FROM Task where photoid1=? and photoid2=? and type=0;"));
+  sql::Statement delete_file(m_db->db().GetCachedStatement(
+      SQL_FROM_HERE, "DELETE FROM UploadFiles where photoid1=? and photoid2=?;"));
   for (const UniqueID& id : photo_ids) {
     BindId(&select_pair, 0, id);
     bool held = select_pair.Step();
@@ -419,15 +421,18 @@ bool CacheManager::DeleteUnreferencedPhotos(const std::vector<UniqueID>& photo_i
       BindId(&delete_photo, 0, id);
       BindId(&delete_thumbnail, 0, id);
       BindId(&delete_upload, 0, id);
+      BindId(&delete_file, 0, id);
       delete_photo.Run();
       delete_thumbnail.Run();
       delete_upload.Run();
+      delete_file.Run();
       if (removed) removed->push_back(id);
     }
     select_pair.Reset();
     delete_photo.Reset();
     delete_thumbnail.Reset();
     delete_upload.Reset();
+    delete_file.Reset();
   }
   return true;
 }

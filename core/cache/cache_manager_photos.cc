@@ -95,6 +95,14 @@ void CacheManager::UpdatePhoto(const scoped_refptr<Protobuf::Photo>& photo) {
   PostBody(&CacheManager::AsyncUpdatePhoto, photo);
 }
 
+void CacheManager::ReplaceUploadPhoto(const scoped_refptr<Protobuf::Photo>& photo) {
+  if (!CHECKED(photo)) return;
+  WriteMeaning meaning;
+  meaning.kind = WriteMeaning::kImportedPhoto;
+  meaning.name = photo->name();
+  PostMeaningfulBody(meaning, &CacheManager::AsyncReplaceUploadPhoto, photo);
+}
+
 void CacheManager::RevertPhotoChange(const scoped_refptr<Protobuf::Photo>& change,
                                      const scoped_refptr<Protobuf::Photo>& previous,
                                      PhotoCallback callback) {
@@ -148,10 +156,13 @@ void CacheManager::AsyncGetPhotos(const CallerLoop& caller,
       continue;
     }
     BindId(&statement, 0, id);
-    if (statement.Step())
-      ReadPhoto(&statement, found->add_photos());
-    else
+    if (statement.Step()) {
+      Protobuf::Photo* photo = found->add_photos();
+      ReadPhoto(&statement, photo);
+      if (photo->GetExtension(Protobuf::PhotoExtend::not_upload)) ReadUploadFile(id, photo);
+    } else {
       missing->add_id(bytes);
+    }
     statement.Reset();
   }
   // A record that could not be read is not missing: an upload whose record
@@ -400,6 +411,8 @@ void CacheManager::AsyncAppendPhoto(const CallerLoop& caller, const UniqueID& co
 
   DBTask* task = new DBTask(insert_photo);
   task->AddStatement(insert_upload);
+  // What identifies the file goes with the upload row, in the same write.
+  if (sql::Statement* file = NewUploadFileWrite(photo_id, *photo)) task->AddStatement(file);
   task->AddPending(photo_id, value);
   task->Touches(CacheTable::kTask, photo_id);
   WriteMeaning meaning;
@@ -440,7 +453,45 @@ void CacheManager::AsyncUpdatePhoto(const scoped_refptr<Protobuf::Photo>& photo)
   QueuePhotoWrite(merged);
 }
 
-void CacheManager::QueuePhotoWrite(const scoped_refptr<Protobuf::Photo>& photo) {
+void CacheManager::AsyncReplaceUploadPhoto(const scoped_refptr<Protobuf::Photo>& photo) {
+  if (!EnsureDB()) return;
+  const UniqueID id = UniqueID::FromBytes(photo->id());
+  DBTask* task = NewPhotoWrite(scoped_refptr<Protobuf::Photo>(new Protobuf::Photo(*photo)));
+  if (sql::Statement* file = NewUploadFileWrite(id, *photo)) task->AddStatement(file);
+  task->Touches(CacheTable::kTask, id);
+  WriteMeaning meaning;
+  meaning.kind = WriteMeaning::kImportedPhoto;
+  meaning.name = photo->name();
+  task->set_meaning(meaning);
+  if (PushTask(task)) RunTasks();
+}
+
+sql::Statement* CacheManager::NewUploadFileWrite(const UniqueID& photo_id,
+                                                 const Protobuf::Photo& photo) {
+  if (!photo.HasExtension(Protobuf::PhotoExtend::file_size)) return nullptr;
+  sql::Statement* write = NewWriteStatement("REPLACE INTO UploadFiles VALUES(?, ?, ?, ?, ?)");
+  BindId(write, 0, photo_id);
+  write->BindInt64(2, photo.GetExtension(Protobuf::PhotoExtend::file_size));
+  write->BindInt64(3, photo.GetExtension(Protobuf::PhotoExtend::file_time));
+  write->BindBlob(4, photo.GetExtension(Protobuf::PhotoExtend::file_md5));
+  return write;
+}
+
+void CacheManager::ReadUploadFile(const UniqueID& photo_id, Protobuf::Photo* photo) {
+  sql::Statement row(m_db->db().GetCachedStatement(
+      SQL_FROM_HERE,
+      "SELECT FileSize, FileTime, MD5 FROM UploadFiles WHERE photoid1=? AND photoid2=?"));
+  BindId(&row, 0, photo_id);
+  // An upload of an earlier version has none: it is checked by its digest.
+  if (!row.Step() || row.ColumnType(0) == sql::COLUMN_TYPE_NULL) return;
+  photo->SetExtension(Protobuf::PhotoExtend::file_size, row.ColumnInt64(0));
+  photo->SetExtension(Protobuf::PhotoExtend::file_time, row.ColumnInt64(1));
+  std::string md5;
+  row.ColumnBlobAsString(2, &md5);
+  photo->SetExtension(Protobuf::PhotoExtend::file_md5, md5);
+}
+
+DBTask* CacheManager::NewPhotoWrite(const scoped_refptr<Protobuf::Photo>& photo) {
   sql::Statement* replace = NewWriteStatement(
       "REPLACE INTO photos VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
       "?, ?, "
@@ -448,7 +499,11 @@ void CacheManager::QueuePhotoWrite(const scoped_refptr<Protobuf::Photo>& photo) 
   BindPhoto(photo.get(), replace);
   DBTask* task = new DBTask(replace);
   task->AddPending(UniqueID::FromBytes(photo->id()), photo);
-  PushTask(task);
+  return task;
+}
+
+void CacheManager::QueuePhotoWrite(const scoped_refptr<Protobuf::Photo>& photo) {
+  PushTask(NewPhotoWrite(photo));
 }
 
 void CacheManager::AsyncRevertPhotoChange(const CallerLoop& caller,
@@ -524,8 +579,12 @@ void CacheManager::AsyncSetPhotoUploaded(const UniqueID& photo_id, int64 time) {
   sql::Statement* remove_upload =
       NewWriteStatement("DELETE FROM Task WHERE photoid1 = ? AND photoid2 = ?  AND type=0;");
   BindId(remove_upload, 0, photo_id);
+  sql::Statement* remove_file =
+      NewWriteStatement("DELETE FROM UploadFiles WHERE photoid1 = ? AND photoid2 = ?;");
+  BindId(remove_file, 0, photo_id);
   DBTask* task = new DBTask(update);
   task->AddStatement(remove_upload);
+  task->AddStatement(remove_file);
   task->Touches(CacheTable::kPhotos, photo_id);
   task->Touches(CacheTable::kTask, photo_id);
   SettleMeaning(WriteMeaning::kImportedPhoto, CacheTable::kTask, photo_id);
@@ -544,7 +603,11 @@ void CacheManager::AsyncDeleteUploadPhoto(const UniqueID& photo_id) {
   sql::Statement* remove_upload =
       NewWriteStatement("DELETE FROM Task where photoid1=? and photoid2=? and type=0;");
   BindId(remove_upload, 0, photo_id);
+  sql::Statement* remove_file =
+      NewWriteStatement("DELETE FROM UploadFiles WHERE photoid1 = ? AND photoid2 = ?;");
+  BindId(remove_file, 0, photo_id);
   DBTask* task = new DBTask(remove_upload);
+  task->AddStatement(remove_file);
   task->Touches(CacheTable::kTask, photo_id);
   SettleMeaning(WriteMeaning::kImportedPhoto, CacheTable::kTask, photo_id);
   PushTask(task);

@@ -75,6 +75,13 @@ const char kCreateKeptChanges[] =
     "CREATE TABLE IF NOT EXISTS [KeptChanges] ([seq] INTEGER PRIMARY KEY, [id1] INT64 "
     "NOT NULL, [id2] INT64 NOT NULL, [kind] INT NOT NULL, [change] BLOB);";
 
+// What identified the file of each queued upload at its import (the rows
+// of Task of type 0): its size, modification time and digest.
+const char kCreateUploadFiles[] =
+    "CREATE TABLE [UploadFiles] ([photoid1] INT64 NOT NULL, [photoid2] INT64 NOT NULL, "
+    "[FileSize] INT64, [FileTime] INT64, [MD5] BINARY(16), CONSTRAINT [] PRIMARY KEY "
+    "([photoid1], [photoid2]));";
+
 const char* const kCreateStatements[] = {
     kCreateCollections,
     kCreateCollectionPhotoPairs,
@@ -89,6 +96,7 @@ const char* const kCreateStatements[] = {
     kCreateTaskPhotoIndex,
     kCreateTaskCollectionIndex,
     kCreateKeptChanges,
+    kCreateUploadFiles,
 };
 
 bool IsNull(sql::Statement* s, int col) { return s->ColumnType(col) == sql::COLUMN_TYPE_NULL; }
@@ -319,6 +327,16 @@ bool PhotoDB::EnsureCurrentVersion() {
     if (!transaction.Commit()) return false;
     cur_version = 6;
   }
+  if (cur_version == 6) {
+    // A table of its own: a program of version 5 or 6 reads and writes the
+    // file as before (its uploads simply have no file identity).
+    sql::Transaction transaction(&db_);
+    if (!transaction.Begin()) return false;
+    if (!UpgradeToVersion7()) return false;
+    if (!meta_table_.SetVersionNumber(7)) return false;
+    if (!transaction.Commit()) return false;
+    cur_version = 7;
+  }
   CHECK(cur_version == kCurrentVersionNumber);
   return true;
 }
@@ -345,6 +363,14 @@ bool PhotoDB::UpgradeToVersion5() {
   }
   if (!db_.Execute(kCreateCollections)) {
     LOG(WARNING) << "Unable to create collectionsCreater database to version 5.";
+    return false;
+  }
+  return true;
+}
+
+bool PhotoDB::UpgradeToVersion7() {
+  if (!db_.DoesTableExist("UploadFiles") && !db_.Execute(kCreateUploadFiles)) {
+    LOG(WARNING) << "Unable to create UploadFiles to version 7.";
     return false;
   }
   return true;

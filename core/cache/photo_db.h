@@ -33,7 +33,7 @@ enum class PhotoDBFault {
 // and its meta table. Used on the DB thread only, by the cache manager.
 class PhotoDB {
  public:
-  static const int kCurrentVersionNumber = 6;
+  static const int kCurrentVersionNumber = 7;
   static const int kCompatibleVersionNumber = 4;
 
   PhotoDB();
@@ -85,6 +85,7 @@ class PhotoDB {
   bool EnsureCurrentVersion();
   bool UpgradeToVersion4();
   bool UpgradeToVersion5();
+  bool UpgradeToVersion7();
 
   sql::Connection& db() { return db_; }
   sql::MetaTable& meta_table() { return meta_table_; }

@@ -53,6 +53,9 @@ class DefaultImportCache : public ImportCache {
   void UpdatePhoto(const scoped_refptr<Protobuf::Photo>& photo) override {
     if (cache::CacheManager* c = Cache()) c->UpdatePhoto(photo);
   }
+  void ReplaceUploadPhoto(const scoped_refptr<Protobuf::Photo>& photo) override {
+    if (cache::CacheManager* c = Cache()) c->ReplaceUploadPhoto(photo);
+  }
   void SetPhotoThumbnail(const UniqueID& photo,
                          const scoped_refptr<base::RefCountedString>& bytes) override {
     if (cache::CacheManager* c = Cache()) c->SetPhotoThumbnail(photo, bytes);

@@ -70,6 +70,11 @@ class LibraryExportSource : public PhotoExportSource {
   void DeleteDownloadPhoto(const UniqueID& task_id) override {
     cache::CacheManager::GetInstance()->DeleteDownloadPhoto(task_id);
   }
+
+  bool StoreDownloads() override {
+    cache::CacheManager* cache = cache::CacheManager::GetInstance();
+    return cache && cache->Flush();
+  }
 };
 
 }  // namespace

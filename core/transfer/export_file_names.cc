@@ -1,7 +1,9 @@
 #include "core/transfer/export_file_names.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -414,6 +416,35 @@ bool WriteChosenFile(const FilePath& path, const std::string& bytes, int* error)
 
 void SetWriteStepObserverForTesting(std::function<void(WriteStep, const FilePath&)> observer) {
   StepObserver() = std::move(observer);
+}
+
+size_t RemoveLeftoverPartFiles(const FilePath& folder) {
+  DIR* dir = ::opendir(folder.value().c_str());
+  if (!dir) return 0;
+  size_t removed = 0;
+  while (const struct dirent* entry = ::readdir(dir)) {
+    // ".export-<pid>-<serial>.part", as WriteTemporaryFile names them.
+    unsigned long pid = 0, serial = 0;
+    int end = 0;
+    const std::string name = entry->d_name;
+    if (::sscanf(name.c_str(), ".export-%lu-%lu.part%n", &pid, &serial, &end) != 2 ||
+        end != static_cast<int>(name.size()) || pid == 0 ||
+        pid == static_cast<unsigned long>(::getpid())) {
+      continue;
+    }
+    // A process still there may be writing it (another copy exporting into
+    // the same folder): only the files of an ended one are left-overs.
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    const FilePath path = folder.Append(name);
+    struct stat info;
+    if (::lstat(path.value().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    if (::unlink(path.value().c_str()) == 0) {
+      LOG(INFO) << "A file an ended export left half-written is removed: " << path;
+      ++removed;
+    }
+  }
+  ::closedir(dir);
+  return removed;
 }
 
 }  // namespace export_names

@@ -102,6 +102,12 @@ bool FileHolds(const FilePath& path, const std::string& bytes);
 // file is refused. On failure |*error| (when given) holds the errno.
 bool WriteChosenFile(const FilePath& path, const std::string& bytes, int* error = nullptr);
 
+// Removes the hidden ".export-*.part" files in |folder| that an export of
+// a process no longer running left there (killed while it wrote them);
+// those of a running process, and anything but a regular file, stay.
+// Answers how many went.
+size_t RemoveLeftoverPartFiles(const FilePath& folder);
+
 // The steps that make a written file last, in their order: its bytes
 // flushed to the disk, its rename into place, its folder's entries flushed.
 enum class WriteStep { kFileSynced, kRenamed, kFolderSynced };

@@ -53,6 +53,9 @@ class ImportCache {
   virtual void AppendPhoto(const UniqueID& collection, const UniqueID& photo_id,
                            const scoped_refptr<Protobuf::Photo>& photo, const FilePath& file) = 0;
   virtual void UpdatePhoto(const scoped_refptr<Protobuf::Photo>& photo) = 0;
+  // The whole record of a photo waiting for its upload, imported again
+  // from its changed file (with what identifies that file now).
+  virtual void ReplaceUploadPhoto(const scoped_refptr<Protobuf::Photo>& photo) = 0;
   virtual void SetPhotoThumbnail(const UniqueID& photo,
                                  const scoped_refptr<base::RefCountedString>& bytes) = 0;
   virtual void SetPhotoDisplay(const UniqueID& photo,

@@ -133,6 +133,7 @@ void PhotoExportJob::OnAlbumPhotoList(const UniqueID& album_id,
   // Continue exports it; the job just does not start working on it now.
   m_savedCount = 0;
   SetPhotos(photo_ids);
+  StoreRows();
   m_current = 0;
   if (m_stopped || !m_started) return;
   if (m_current < m_tasks.size())
@@ -175,6 +176,8 @@ void PhotoExportJob::SetPhotos(const scoped_refptr<Protobuf::IdList>& photo_ids)
 void PhotoExportJob::SetTasks(const scoped_refptr<Protobuf::TaskList>& tasks, bool read_back) {
   m_loaded = true;
   m_rebuilt = read_back;
+  // Read back from the cache, or kept there when they failed.
+  m_rowsStored = true;
   if (!tasks) return;
   for (const Protobuf::Task& task : tasks->tasks()) {
     scoped_refptr<Protobuf::Task> copy(new Protobuf::Task(task));
@@ -185,6 +188,16 @@ void PhotoExportJob::SetTasks(const scoped_refptr<Protobuf::TaskList>& tasks, bo
 }
 
 // --- Running ---------------------------------------------------------------
+
+void PhotoExportJob::StoreRows() {
+  // An album job's rows are made when its photo list comes.
+  if (m_rowsStored || !m_loaded) return;
+  m_rowsStored = m_source->StoreDownloads();
+  // Rows that cannot be stored now (the profile's disk is full) do not hold
+  // up the export, whose target may well be another disk; they are tried
+  // again before the next photo is written.
+  if (!m_rowsStored) LOG(WARNING) << "The rows of an export could not be stored now";
+}
 
 void PhotoExportJob::Start() {
   m_started = true;
@@ -444,6 +457,10 @@ void PhotoExportJob::SavePhoto(UniqueID photo_id) {
   ++m_current;
   ExportCurrentPhoto();
 
+  // Killed from the first write on, the export is found again at the next
+  // start and goes on where it stopped.
+  StoreRows();
+
   ExportErrorCode error = EXPORT_ERROR_NONE;
   if (!original || original->size() == 0) {
     LOG(ERROR) << "The original of photo " << photo_id
@@ -512,6 +529,13 @@ ExportErrorCode PhotoExportJob::WritePhoto(const Protobuf::Task& task,
           ? turned
           : original->data();
   int error = 0;
+  if (m_rebuilt) {
+    // Killed while it wrote, the run before left a hidden half-written file.
+    const FilePath folder =
+        task.type() == Protobuf::TASK_DOWNLOADTOFILE ? target.DirName() : target;
+    if (m_cleanedFolders.insert(folder.value()).second)
+      export_names::RemoveLeftoverPartFiles(folder);
+  }
   if (task.type() == Protobuf::TASK_DOWNLOADTOFILE) {
     // Written before a restart: it is not written again.
     if (m_rebuilt && export_names::FileHolds(target, bytes)) return EXPORT_ERROR_NONE;

@@ -2,6 +2,7 @@
 #define CORE_TRANSFER_PHOTO_EXPORT_JOB_H_
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,11 @@ class PhotoExportSource {
       const UniqueID& collection_id, cache::CacheManager::CollectionPhotoListCallback callback) = 0;
   virtual void AppendDownload(const scoped_refptr<Protobuf::TaskList>& tasks) = 0;
   virtual void DeleteDownloadPhoto(const UniqueID& task_id) = 0;
+  // Blocking: stores the download rows appended so far now (the photo
+  // cache's write queue holds them for a while), so that an export killed
+  // from here on is found again at the next start. False when they could
+  // not be stored now.
+  virtual bool StoreDownloads() = 0;
 
   // The photo provider and the signed-in user's photo cache.
   static PhotoExportSource* Default();
@@ -132,6 +138,14 @@ class PhotoExportJob : public base::RefCountedThreadSafe<PhotoExportJob> {
   // Takes copies of the tasks, each waiting: |read_back| from the cache
   // after a log-in (see rebuilt()), or failed ones of this run tried again.
   void SetTasks(const scoped_refptr<Protobuf::TaskList>& tasks, bool read_back = true);
+
+  // Stores the job's download rows now, unless they are stored already
+  // (blocking: see PhotoExportSource::StoreDownloads). Done when the job
+  // joins the queue, when its album's photos are known and, while that
+  // failed, before each photo is written: the export is on the disk
+  // before the first of its photos is.
+  void StoreRows();
+  bool rows_stored() const { return m_rowsStored; }
 
   // Starts (or resumes) with the first task not yet saved; the photos that
   // could not be exported are tried again.
@@ -262,6 +276,10 @@ class PhotoExportJob : public base::RefCountedThreadSafe<PhotoExportJob> {
   bool m_started = false;
   bool m_loaded = false;
   bool m_rebuilt = false;
+  // The job's download rows are on the disk (see StoreRows).
+  bool m_rowsStored = false;
+  // Rebuilt jobs: the folders whose left-over half-written files are gone.
+  std::set<std::string> m_cleanedFolders;
 
   DISALLOW_COPY_AND_ASSIGN(PhotoExportJob);
 };

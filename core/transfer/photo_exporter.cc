@@ -191,6 +191,9 @@ void PhotoExporter::EnsureThread() {
 // --- Exporter thread -----------------------------------------------------------
 
 void PhotoExporter::AsyncAddJob(scoped_refptr<PhotoExportJob> job) {
+  // Whether it starts now or waits its turn, the request is on the disk
+  // from here on.
+  job->StoreRows();
   m_exportJobs.push_back(job);
   if (m_running && m_exportJobs.size() == 1) {
     // Set first: a job with nothing to do finishes inside Start.

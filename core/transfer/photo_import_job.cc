@@ -244,24 +244,42 @@ int32 ImportFileProblem(const FilePath& path) {
   return 0;
 }
 
-int32 PhotoImportJob::PrepareImport(UploadData* data, const ImageCopySizes& sizes) {
-  const FilePath path = data->m_filePath;
-  if (int32 problem = ImportFileProblem(path)) return problem;
-  std::string contents;
-  if (!ReadWholeFile(path, &contents)) {
-    // Changed since it was looked at (gone, replaced, grown), or unreadable.
-    const int32 problem = ImportFileProblem(path);
-    return problem ? problem : error_code::CANNOT_OPEN_FILE;
-  }
-  if (static_cast<int64>(contents.size()) > kMaxImportFileSize) return error_code::FILE_TOO_LARGE;
-  if (contents.empty()) return error_code::FILE_EMPTY;
-  if (m_importAbort.load()) return error_code::CANNOT_OPEN_FILE;
-  data->m_original = Bytes(&contents);
+bool ImportFileStamp(const FilePath& path, int64* size, int64* time_ns) {
+  struct stat info;
+  if (path.empty() || ::stat(path.value().c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+    return false;
+  *size = static_cast<int64>(info.st_size);
+  *time_ns = static_cast<int64>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+  return true;
+}
 
-  PhotoFileInfo info;
-  const int32 code = MakeImportCopies(data, &info, sizes);
-  if (code) return code;
-  scoped_refptr<Protobuf::Photo> photo = info.photo;
+int32 ReadImportFile(const FilePath& path, std::string* contents, int64* size, int64* time_ns) {
+  // A file written while it is read may give bytes of neither version.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (int32 problem = ImportFileProblem(path)) return problem;
+    int64 size_before = 0, time_before = 0;
+    if (!ImportFileStamp(path, &size_before, &time_before)) continue;
+    contents->clear();
+    if (!ReadWholeFile(path, contents)) {
+      // Changed since it was looked at (gone, replaced, grown), or unreadable.
+      if (int32 problem = ImportFileProblem(path)) return problem;
+      continue;
+    }
+    if (static_cast<int64>(contents->size()) > kMaxImportFileSize)
+      return error_code::FILE_TOO_LARGE;
+    if (contents->empty()) return error_code::FILE_EMPTY;
+    if (ImportFileStamp(path, size, time_ns) && *size == size_before && *time_ns == time_before &&
+        *size == static_cast<int64>(contents->size())) {
+      return 0;
+    }
+  }
+  contents->clear();
+  LOG(WARNING) << "The file " << path.value() << " changed whenever it was read";
+  return error_code::CANNOT_OPEN_FILE;
+}
+
+void FillImportedRecord(const FilePath& path, const PhotoFileInfo& info, const std::string& md5,
+                        int64 size, int64 time_ns, Protobuf::Photo* photo) {
   photo->set_width(info.width);
   photo->set_height(info.height);
   if (!photo->has_originaldatatime()) {
@@ -273,16 +291,43 @@ int32 PhotoImportJob::PrepareImport(UploadData* data, const ImageCopySizes& size
           static_cast<int64>(base::Time::FromLocalExploded(local).ToTimeT()));
     }
   }
-  if (m_importAbort.load()) return error_code::CANNOT_OPEN_FILE;
-
-  photo->set_md5(Md5Digest(data->m_original->data()));
-  // The original is read again for the upload: a file waiting for its
-  // commit holds its copies only.
-  data->m_original = nullptr;
+  photo->set_md5(md5);
   photo->set_name(path.BaseName().value());
   photo->SetExtension(Protobuf::PhotoExtend::src_file, path.value());
   photo->SetExtension(Protobuf::PhotoExtend::original_file, path.value());
   photo->SetExtension(Protobuf::PhotoExtend::not_upload, true);
+  photo->SetExtension(Protobuf::PhotoExtend::file_size, size);
+  photo->SetExtension(Protobuf::PhotoExtend::file_time, time_ns);
+  photo->SetExtension(Protobuf::PhotoExtend::file_md5, md5);
+}
+
+bool IsImportedFile(const Protobuf::Photo& photo, const std::string& bytes_md5, int64 size) {
+  const bool noted = photo.HasExtension(Protobuf::PhotoExtend::file_md5);
+  const std::string& md5 =
+      noted ? photo.GetExtension(Protobuf::PhotoExtend::file_md5) : photo.md5();
+  if (md5.empty() || md5 != bytes_md5) return false;
+  return !photo.HasExtension(Protobuf::PhotoExtend::file_size) ||
+         photo.GetExtension(Protobuf::PhotoExtend::file_size) == size;
+}
+
+int32 PhotoImportJob::PrepareImport(UploadData* data, const ImageCopySizes& sizes) {
+  const FilePath path = data->m_filePath;
+  std::string contents;
+  int64 size = 0, time_ns = 0;
+  if (int32 problem = ReadImportFile(path, &contents, &size, &time_ns)) return problem;
+  if (m_importAbort.load()) return error_code::CANNOT_OPEN_FILE;
+  data->m_original = Bytes(&contents);
+
+  PhotoFileInfo info;
+  const int32 code = MakeImportCopies(data, &info, sizes);
+  if (code) return code;
+  if (m_importAbort.load()) return error_code::CANNOT_OPEN_FILE;
+
+  scoped_refptr<Protobuf::Photo> photo = info.photo;
+  FillImportedRecord(path, info, Md5Digest(data->m_original->data()), size, time_ns, photo.get());
+  // The original is read again for the upload: a file waiting for its
+  // commit holds its copies only.
+  data->m_original = nullptr;
   data->m_photo = photo;
   return 0;
 }

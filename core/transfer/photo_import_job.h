@@ -36,6 +36,31 @@ bool ReadWholeFile(const FilePath& path, std::string* contents);
 // at), FILE_TOO_LARGE or FILE_EMPTY; 0 when it is to be read.
 int32 ImportFileProblem(const FilePath& path);
 
+// The size and modification time (nanoseconds since 1970) of the regular
+// file at |path|; false when it cannot be looked at or is no regular file.
+bool ImportFileStamp(const FilePath& path, int64* size, int64* time_ns);
+
+// Reads the whole of the file at |path| for an import or an upload, the
+// same on the disk before and after the read (a file written meanwhile is
+// read again, a few times at most). Answers 0 with its bytes, size and
+// modification time, else why it could not be had: FILE_NOT_FOUND,
+// NOT_REGULAR_FILE, CANNOT_OPEN_FILE (also when it kept changing),
+// FILE_TOO_LARGE or FILE_EMPTY.
+int32 ReadImportFile(const FilePath& path, std::string* contents, int64* size, int64* time_ns);
+
+// Fills the record |photo| that the copies of |info| came with as an
+// import of the file |path| does: width and height, the file's creation
+// time when it has no date of its own, the digest |md5| of its bytes, its
+// name and file, and what identifies the file (size, time, digest) for its
+// upload.
+void FillImportedRecord(const FilePath& path, const PhotoFileInfo& info, const std::string& md5,
+                        int64 size, int64 time_ns, Protobuf::Photo* photo);
+
+// Whether |bytes_md5| and |size| (of a file read for its upload) are the
+// file the photo |photo| was imported from, by what its import noted. A
+// record that noted no digest cannot tell: false.
+bool IsImportedFile(const Protobuf::Photo& photo, const std::string& bytes_md5, int64 size);
+
 // The image steps of an import of |data| (its m_original read): the file
 // information into |info|, a picture of too many pixels refused before it is
 // decoded, then the copies: the embedded thumbnail where it may serve, the

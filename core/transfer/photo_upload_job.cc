@@ -14,6 +14,7 @@
 #include "base/waitable_event.h"
 #include "core/image/image_copies.h"
 #include "core/image/image_type.h"
+#include "core/image/photo_file_info.h"
 #include "core/net/ws_wrapper.h"
 #include "core/runtime/brindle_thread.h"
 #include "core/runtime/event_notification.h"
@@ -315,7 +316,10 @@ void PhotoUploadJob::OnQueryPhotoData() {
     scoped_refptr<PhotoImportJob> keep = Keep();
     scoped_refptr<UploadData> data = m_uploadData;
     scoped_refptr<TransferEncryptor> key = m_encryptor;
-    auto load = [keep, data, key]() { keep->upload()->LoadFileForInitData(data, key); };
+    const ImageCopySizes sizes = ImageCopySizes::FromContext();
+    auto load = [keep, data, key, sizes]() {
+      keep->upload()->LoadFileForInitData(data, key, sizes);
+    };
     // On an idle import-pool thread when there is one, so that the next
     // photo loads beside this one; else on the Importer thread, after the
     // loads before it.
@@ -341,27 +345,17 @@ void PhotoUploadJob::OnQueryPhotoData() {
 }
 
 void PhotoUploadJob::LoadFileForInitData(scoped_refptr<UploadData> data,
-                                         scoped_refptr<TransferEncryptor> encryptor) {
+                                         scoped_refptr<TransferEncryptor> encryptor,
+                                         const ImageCopySizes& sizes) {
   if (g_load_work_hook) (*g_load_work_hook)(data->m_filePath);
   scoped_refptr<UploadData> copy = data->Copy();
   std::string contents;
-  int64 size = 0;
-  bool too_large = file_util::GetFileSize(copy->m_filePath, &size) && size > kMaxImportFileSize;
-  bool read = !too_large && ReadWholeFile(copy->m_filePath, &contents) &&
-              static_cast<int64>(contents.size()) <= kMaxImportFileSize;
-  if (too_large) {
-    // The file was swapped for one larger than any import may be.
-    copy->m_errorCode = error_code::FILE_TOO_LARGE;
-    copy->ClearContent();
-  } else if (!read) {
-    copy->m_errorCode = error_code::FILE_GONE;
-    copy->ClearContent();
-    LOG(ERROR) << "要上传的文件已经不存在了 file name" << copy->m_filePath.value();
-  } else {
+  int64 size = 0, time_ns = 0;
+  int32 problem = ReadImportFile(copy->m_filePath, &contents, &size, &time_ns);
+  // A file gone since its import keeps the upload's own reason.
+  if (problem == error_code::FILE_NOT_FOUND) problem = error_code::FILE_GONE;
+  if (!problem) {
     copy->m_original = Bytes(&contents);
-    scoped_refptr<Protobuf::Photo> photo(new Protobuf::Photo(*copy->m_photo));
-    photo->set_collectionid(CollectionID().ToBytes());
-    photo->set_photo_size(static_cast<int64>(copy->m_original->size()));
     // The loading's two long steps at once: the digest beside, the
     // original enciphered ahead here (from the plain bytes the copies may
     // still be made from below).
@@ -371,38 +365,89 @@ void PhotoUploadJob::LoadFileForInitData(scoped_refptr<UploadData> data,
       if (encryptor.get() && !encryptor->GetRawKey().empty())
         encryptor->Encrypt(copy->m_original->data(), &original_cipher);
     });
-    ImportCache* cache = ImportCache::Get();
-    if (digest != photo->md5()) {
-      photo->set_md5(digest);
-      // The cache keeps its own record: this one changes below.
-      if (cache) cache->UpdatePhoto(scoped_refptr<Protobuf::Photo>(new Protobuf::Photo(*photo)));
-      copy->m_display = nullptr;
+    // What goes up is the photo that was imported: a file changed since is
+    // imported again from what it holds now, or fails for what it is.
+    if (!IsImportedFile(*copy->m_photo, digest, size)) {
+      problem = ImportChangedFile(copy.get(), digest, size, time_ns, sizes);
     }
-    const std::string key = encryptor.get() ? encryptor->GetRawKey() : std::string();
-    photo->set_encryptkey(base::Base64Encode(key));
-    copy->m_photo = photo;
-    if (!HasBytes(copy->m_display) || !HasBytes(copy->m_thumbnail)) {
-      CreateThumbnailAndDisplay(copy.get(), false);
-      if (cache && HasBytes(copy->m_thumbnail)) {
-        cache->SetPhotoThumbnail(copy->m_photoID, copy->m_thumbnail);
-      }
-      if (cache && HasBytes(copy->m_display)) {
-        cache->SetPhotoDisplay(copy->m_photoID, copy->m_display);
-      }
+    if (!problem) {
+      LoadedForUpload(copy.get(), encryptor.get(), &original_cipher, enciphered.get());
     }
-    if (copy->m_imageType == IMAGE_TYPE_UNKNOWN) {
-      // A restored job whose copies were cached: tell the type by the bytes.
-      copy->m_imageType =
-          GetImageType(copy->m_original->front(), static_cast<int32>(copy->m_original->size()));
+  }
+  if (problem) {
+    copy->m_errorCode = problem;
+    copy->ClearContent();
+    if (problem == error_code::FILE_GONE) {
+      LOG(ERROR) << "要上传的文件已经不存在了 file name" << copy->m_filePath.value();
+    } else {
+      LOG(ERROR) << "The file of photo " << copy->m_photoID << " cannot be uploaded (" << problem
+                 << "): " << copy->m_filePath.value();
     }
-    copy->m_loaded = true;
-    photo->set_photo_type(GetImageMimeType(copy->m_imageType));
-    if (copy->m_original.get() != enciphered.get()) original_cipher.clear();
-    EncipherAhead(encryptor.get(), copy.get(), &original_cipher);
   }
   scoped_refptr<PhotoImportJob> keep = Keep();
   BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
                           [keep, copy]() { keep->upload()->OnLoadFileForInitData(copy); });
+}
+
+int32 PhotoUploadJob::ImportChangedFile(UploadData* copy, const std::string& digest, int64 size,
+                                        int64 time_ns, const ImageCopySizes& sizes) {
+  LOG(WARNING) << "The file of photo " << copy->m_photoID << " changed since its import ("
+               << copy->m_filePath.value() << "); it is imported again";
+  const scoped_refptr<Protobuf::Photo> before = copy->m_photo;
+  // From scratch: nothing of the copies and record of the earlier picture
+  // stays.
+  copy->m_thumbnail = nullptr;
+  copy->m_display = nullptr;
+  copy->m_imageType = IMAGE_TYPE_UNKNOWN;
+  PhotoFileInfo info;
+  if (int32 code = MakeImportCopies(copy, &info, sizes)) return code;
+  scoped_refptr<Protobuf::Photo> photo = info.photo;
+  FillImportedRecord(copy->m_filePath, info, digest, size, time_ns, photo.get());
+  photo->set_id(before->id());
+  photo->SetExtension(Protobuf::PhotoExtend::id2, before->GetExtension(Protobuf::PhotoExtend::id2));
+  if (before->has_lastmodify()) photo->set_lastmodify(before->lastmodify());
+  copy->m_photo = photo;
+  if (ImportCache* cache = ImportCache::Get()) {
+    // The cache keeps its own record: this one changes before it is sent.
+    cache->ReplaceUploadPhoto(scoped_refptr<Protobuf::Photo>(new Protobuf::Photo(*photo)));
+    cache->SetPhotoThumbnail(copy->m_photoID, copy->m_thumbnail);
+    cache->SetPhotoDisplay(copy->m_photoID, copy->m_display);
+  }
+  return 0;
+}
+
+void PhotoUploadJob::LoadedForUpload(UploadData* copy, const TransferEncryptor* encryptor,
+                                     std::string* original_cipher,
+                                     const base::RefCountedString* enciphered) {
+  scoped_refptr<Protobuf::Photo> photo(new Protobuf::Photo(*copy->m_photo));
+  photo->set_collectionid(CollectionID().ToBytes());
+  photo->set_photo_size(static_cast<int64>(copy->m_original->size()));
+  // What identified the local file stays on this computer.
+  photo->ClearExtension(Protobuf::PhotoExtend::file_size);
+  photo->ClearExtension(Protobuf::PhotoExtend::file_time);
+  photo->ClearExtension(Protobuf::PhotoExtend::file_md5);
+  const std::string key = encryptor ? encryptor->GetRawKey() : std::string();
+  photo->set_encryptkey(base::Base64Encode(key));
+  copy->m_photo = photo;
+  ImportCache* cache = ImportCache::Get();
+  if (!HasBytes(copy->m_display) || !HasBytes(copy->m_thumbnail)) {
+    CreateThumbnailAndDisplay(copy, false);
+    if (cache && HasBytes(copy->m_thumbnail)) {
+      cache->SetPhotoThumbnail(copy->m_photoID, copy->m_thumbnail);
+    }
+    if (cache && HasBytes(copy->m_display)) {
+      cache->SetPhotoDisplay(copy->m_photoID, copy->m_display);
+    }
+  }
+  if (copy->m_imageType == IMAGE_TYPE_UNKNOWN) {
+    // A restored job whose copies were cached: tell the type by the bytes.
+    copy->m_imageType =
+        GetImageType(copy->m_original->front(), static_cast<int32>(copy->m_original->size()));
+  }
+  copy->m_loaded = true;
+  photo->set_photo_type(GetImageMimeType(copy->m_imageType));
+  if (copy->m_original.get() != enciphered) original_cipher->clear();
+  EncipherAhead(encryptor, copy, original_cipher);
 }
 
 void PhotoUploadJob::OnLoadFileForInitData(scoped_refptr<UploadData> data) {

@@ -21,6 +21,8 @@
 #include "core/transfer/part_upload_status.h"
 #include "core/transfer/upload_data.h"
 
+struct ImageCopySizes;
+
 namespace Brindle {
 
 class CollectionImporter;
@@ -193,7 +195,19 @@ class PhotoUploadJob : private ReplyCollector::Owner {
   // makes missing copies and enciphers copies and original under
   // |encryptor| (the job's key when it started).
   void LoadFileForInitData(scoped_refptr<UploadData> data,
-                           scoped_refptr<TransferEncryptor> encryptor);
+                           scoped_refptr<TransferEncryptor> encryptor, const ImageCopySizes& sizes);
+  // The loading found the file changed since its import (|digest|, |size|
+  // and |time_ns| what it holds now): |copy| is imported again from its
+  // bytes, copies, record and what identifies the file, and the cache
+  // takes them. 0, or the import's error for what the file now is.
+  int32 ImportChangedFile(UploadData* copy, const std::string& digest, int64 size, int64 time_ns,
+                          const ImageCopySizes& sizes);
+  // The loading's last steps on the imported bytes of |copy|: the record
+  // as it is sent, missing copies made, all enciphered ahead under
+  // |encryptor| (|original_cipher|, when not empty, the original already
+  // enciphered from |enciphered|).
+  void LoadedForUpload(UploadData* copy, const TransferEncryptor* encryptor,
+                       std::string* original_cipher, const base::RefCountedString* enciphered);
   void OnLoadFileForInitData(scoped_refptr<UploadData> data);
   // The loading of a job whose album is gone ends, with that error, unless
   // the job was stopped or cancelled meanwhile.

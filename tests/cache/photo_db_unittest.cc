@@ -39,6 +39,11 @@ class PhotoDBTest : public ::testing::Test {
     ASSERT_TRUE(db.Execute(
         "CREATE TABLE photos (id1 INT64 NOT NULL, id2 INT64 NOT NULL, LastModify INT64 NOT NULL)"));
     ASSERT_TRUE(db.Execute("INSERT INTO photos VALUES (3, 4, 99)"));
+    if (version >= 6 && version <= PhotoDB::kCurrentVersionNumber) {
+      ASSERT_TRUE(db.Execute(
+          "CREATE TABLE KeptChanges (seq INTEGER PRIMARY KEY, id1 INT64 NOT NULL, id2 INT64 NOT "
+          "NULL, kind INT NOT NULL, change BLOB)"));
+    }
     sql::MetaTable meta;
     ASSERT_TRUE(meta.Init(&db, version, compatible));
   }
@@ -56,9 +61,9 @@ TEST_F(PhotoDBTest, NewFileGetsEveryTableAndCurrentVersions) {
   PhotoDB db;
   ASSERT_TRUE(db.InitAt(path_));
   for (const char* table : {"collections", "collectionPhotoPairs", "collectionsShared", "Contacts",
-                            "photos", "Thumbnail", "Task", "KeptChanges", "meta"})
+                            "photos", "Thumbnail", "Task", "KeptChanges", "UploadFiles", "meta"})
     EXPECT_TRUE(db.db().DoesTableExist(table)) << table;
-  EXPECT_EQ(6, db.meta_table().GetVersionNumber());
+  EXPECT_EQ(PhotoDB::kCurrentVersionNumber, db.meta_table().GetVersionNumber());
   EXPECT_EQ(4, db.meta_table().GetCompatibleVersionNumber());
   EXPECT_TRUE(db.db().IsSQLValid("SELECT CreatDate, OwnerID FROM collections"));
   EXPECT_TRUE(db.db().IsSQLValid("SELECT ContractID FROM Contacts"));
@@ -72,15 +77,16 @@ TEST_F(PhotoDBTest, VersionStepsTable) {
   } cases[] = {
       {3, false, false},  // Every step: collections and memberships dropped.
       {4, false, true},   // From the second: memberships kept.
-      {5, true, true},    // Only the kept changes' table added.
+      {5, true, true},    // The kept changes' and the upload files' tables added.
+      {6, true, true},    // Only the upload files' table added, every row kept.
   };
   for (const Case& c : cases) {
     fs::remove(path_.value());
-    // Version 5 files are readable by version 4 programs.
+    // Version 5 and later files are readable by version 4 programs.
     MakeOldFile(c.version, c.version < 5 ? c.version : 4);
     PhotoDB db;
     ASSERT_TRUE(db.InitAt(path_)) << c.version;
-    EXPECT_EQ(6, db.meta_table().GetVersionNumber());
+    EXPECT_EQ(PhotoDB::kCurrentVersionNumber, db.meta_table().GetVersionNumber());
     EXPECT_EQ(4, db.meta_table().GetCompatibleVersionNumber());
     EXPECT_EQ(c.collections_kept ? 1 : 0, Count(db.db(), "collections")) << c.version;
     EXPECT_EQ(c.pairs_kept ? 1 : 0, Count(db.db(), "collectionPhotoPairs")) << c.version;
@@ -89,11 +95,12 @@ TEST_F(PhotoDBTest, VersionStepsTable) {
       EXPECT_TRUE(db.db().IsSQLValid("SELECT OwnerID, CollectionType FROM collections"));
     }
     EXPECT_TRUE(db.db().IsSQLValid("SELECT seq, id1, id2, kind, change FROM KeptChanges"));
+    EXPECT_TRUE(db.db().IsSQLValid("SELECT FileSize, FileTime, MD5 FROM UploadFiles"));
   }
 }
 
 TEST_F(PhotoDBTest, TooNewFileIsRefusedAndLeftUntouched) {
-  MakeOldFile(6, 5);
+  MakeOldFile(PhotoDB::kCurrentVersionNumber + 1, 5);
   auto before = fs::last_write_time(path_.value());
   auto size_before = fs::file_size(path_.value());
   {
@@ -115,7 +122,7 @@ TEST_F(PhotoDBTest, PhotosTableWithoutMetaIsTakenAsCurrent) {
   }
   PhotoDB db;
   ASSERT_TRUE(db.InitAt(path_));
-  EXPECT_EQ(6, db.meta_table().GetVersionNumber());
+  EXPECT_EQ(PhotoDB::kCurrentVersionNumber, db.meta_table().GetVersionNumber());
   EXPECT_FALSE(db.db().DoesTableExist("collections"));  // No step ran.
 }
 

@@ -222,6 +222,18 @@ class FakeExportSource : public Brindle::PhotoExportSource {
     deleted_.push_back(task_id);
   }
 
+  // Counted with the lists appended before it (stored_lists()).
+  bool StoreDownloads() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stored_lists_.push_back(appended_.size());
+    return true;
+  }
+  // For each StoreDownloads, how many lists were appended before it.
+  std::vector<size_t> stored_lists() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return stored_lists_;
+  }
+
  private:
   class FakeFetch : public Fetch {
    public:
@@ -283,6 +295,7 @@ class FakeExportSource : public Brindle::PhotoExportSource {
   std::vector<int> priorities_;
   std::vector<scoped_refptr<Protobuf::TaskList> > appended_;
   std::vector<UniqueID> deleted_;
+  std::vector<size_t> stored_lists_;
   std::vector<Held> held_;
   std::vector<base::OnceClosure> held_lists_;
   std::atomic<bool> hold_album_lists_{false};

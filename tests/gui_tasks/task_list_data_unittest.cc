@@ -91,13 +91,13 @@ TEST_F(TaskListDataTest, ErrorTextsByCode) {
   const struct {
     int code;
     UiTextId text;
-  } kCases[] = {{1, IDS_TASK_ERROR_FILE_TOO_LARGE},
-                {5, IDS_TASK_ERROR_NETWORK},
-                {8, IDS_TASK_ERROR_NO_FREE_SPACE},
-                {9, IDS_TASK_ERROR_PHOTO_GONE}};
+  } kCases[] = {{1, IDS_TASK_ERROR_FILE_TOO_LARGE}, {5, IDS_TASK_ERROR_NETWORK},
+                {8, IDS_TASK_ERROR_NO_FREE_SPACE},  {9, IDS_TASK_ERROR_PHOTO_GONE},
+                {11, IDS_IMPORT_REFUSED_EMPTY},     {13, IDS_IMPORT_REFUSED_DAMAGED}};
   for (const auto& c : kCases) EXPECT_EQ(UiText(c.text), TaskListData::GetErrorText(c.code));
-  for (int code : {0, -1, 10, 12}) EXPECT_TRUE(TaskListData::GetErrorText(code).isEmpty());
+  for (int code : {0, -1, 14}) EXPECT_TRUE(TaskListData::GetErrorText(code).isEmpty());
   EXPECT_EQ(QString::fromUtf8("您的可用空间不足"), TaskListData::GetErrorText(8));
+  EXPECT_EQ(QString::fromUtf8("文件已损坏"), TaskListData::GetErrorText(13));
 }
 
 TEST_F(TaskListDataTest, ProgressPercent) {

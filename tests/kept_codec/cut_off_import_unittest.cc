@@ -67,8 +67,9 @@ TEST_F(CutOffImportTest, CutOffPhotosAreRefusedAsDamaged) {
 }
 
 // The file is cut off after its import: the loading for the upload reads
-// it again, finds it changed and makes its copies anew, which fails
-// half-way.
+// it again, finds it changed and imports it anew, which fails half-way:
+// the upload fails as the import of the file would, and the record stays
+// the imported photo's.
 TEST_F(CutOffImportTest, PhotoCutOffBeforeItsUploadIsReadAgainCleanly) {
   for (const std::string kind : {"png", "jpg"}) {
     SCOPED_TRACE(kind);
@@ -85,12 +86,14 @@ TEST_F(CutOffImportTest, PhotoCutOffBeforeItsUploadIsReadAgainCleanly) {
     Protobuf::Photo before;
     ASSERT_TRUE(cache_.HasPhoto(photo, &before));
     WriteFile("changed-" + kind, whole.substr(0, whole.size() / 2));
+    const size_t errors = recorder_.Of(Heard::UPLOAD_ERROR).size();
     importer()->Continue();
-    WaitUntilQueueEmpty();
-    // The re-read happened: the record has the digest of the file as it is.
+    RunUntil([this, errors]() { return recorder_.Of(Heard::UPLOAD_ERROR).size() > errors; });
+    EXPECT_EQ(photo, recorder_.Of(Heard::UPLOAD_ERROR).back().photo);
+    EXPECT_EQ(error_code::FILE_DAMAGED, recorder_.Of(Heard::UPLOAD_ERROR).back().value);
     Protobuf::Photo after;
     ASSERT_TRUE(cache_.HasPhoto(photo, &after));
-    EXPECT_NE(before.md5(), after.md5());
+    EXPECT_EQ(before.md5(), after.md5());
   }
 }
 

@@ -86,6 +86,10 @@ class FakeImportCache : public Brindle::ImportCache {
     std::lock_guard<std::mutex> lock(mutex_);
     return pairs_.count(std::make_pair(collection, photo)) > 0;
   }
+  int replace_photo_calls() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return replace_photo_calls_;
+  }
   int update_photo_calls() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return update_photo_calls_;
@@ -164,6 +168,12 @@ class FakeImportCache : public Brindle::ImportCache {
     ++update_photo_calls_;
     auto it = photos_.find(UniqueID::FromBytes(photo->id()));
     if (it != photos_.end()) it->second.MergeFrom(*photo);
+  }
+  void ReplaceUploadPhoto(const scoped_refptr<Protobuf::Photo>& photo) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++replace_photo_calls_;
+    auto it = photos_.find(UniqueID::FromBytes(photo->id()));
+    if (it != photos_.end()) it->second = *photo;
   }
   void SetPhotoThumbnail(const UniqueID& photo,
                          const scoped_refptr<base::RefCountedString>& bytes) override {
@@ -287,6 +297,7 @@ class FakeImportCache : public Brindle::ImportCache {
   std::set<std::pair<UniqueID, UniqueID> > pairs_;
   std::vector<UploadRow> rows_;
   int update_photo_calls_ = 0;
+  int replace_photo_calls_ = 0;
   std::vector<std::pair<UniqueID, UniqueID> > face_changes_;
   std::vector<UniqueID> uploaded_;
 };

@@ -260,7 +260,9 @@ TEST_F(ImporterTest, ChangedFileGetsANewDigestBeforeItIsSent) {
   Protobuf::Photo after;
   ASSERT_TRUE(cache_.HasPhoto(ImportedId(0), &after));
   EXPECT_NE(before.md5(), after.md5());
-  EXPECT_GE(cache_.update_photo_calls(), 1);
+  EXPECT_GE(cache_.replace_photo_calls(), 1);
+  EXPECT_EQ(500, after.width());
+  EXPECT_EQ(260, after.height());
   ExpectServiceHolds(ImportedId(0), files[0]);
 }
 

@@ -430,11 +430,21 @@ TaskViewItem* TaskListData::GetExportTile(const UniqueID& task_id) const {
 // static
 QString TaskListData::GetErrorText(int error_code) {
   static const UiTextId kTexts[] = {
-      IDS_TASK_ERROR_FILE_TOO_LARGE,   IDS_TASK_ERROR_CANNOT_OPEN_FILE,
-      IDS_TASK_ERROR_UNSUPPORTED_TYPE, IDS_TASK_ERROR_FILE_GONE,
-      IDS_TASK_ERROR_NETWORK,          IDS_TASK_ERROR_SERVER,
-      IDS_TASK_ERROR_ALBUM_GONE,       IDS_TASK_ERROR_NO_FREE_SPACE,
+      IDS_TASK_ERROR_FILE_TOO_LARGE,
+      IDS_TASK_ERROR_CANNOT_OPEN_FILE,
+      IDS_TASK_ERROR_UNSUPPORTED_TYPE,
+      IDS_TASK_ERROR_FILE_GONE,
+      IDS_TASK_ERROR_NETWORK,
+      IDS_TASK_ERROR_SERVER,
+      IDS_TASK_ERROR_ALBUM_GONE,
+      IDS_TASK_ERROR_NO_FREE_SPACE,
       IDS_TASK_ERROR_PHOTO_GONE,
+      // The finer reasons an upload shares with the import: its file was
+      // imported again before it was sent (it had changed) and refused.
+      IDS_IMPORT_REFUSED_NOT_FOUND,
+      IDS_IMPORT_REFUSED_EMPTY,
+      IDS_IMPORT_REFUSED_NOT_REGULAR,
+      IDS_IMPORT_REFUSED_DAMAGED,
   };
   if (error_code < 1 || error_code > static_cast<int>(arraysize(kTexts))) return QString();
   return UiText(kTexts[error_code - 1]);
