@@ -63,6 +63,10 @@ const char kCreateTaskPhotoIndex[] =
     "CREATE INDEX [task_photoid] ON [Task] ([photoid1], [photoid2]);";
 const char kCreateTaskCollectionIndex[] =
     "CREATE INDEX [task_collectionid] ON [Task] ([collectionid1], [collectionid2]);";
+// The digest of each display copy as it was stored (version 6).
+const char kCreateDisplayCopies[] =
+    "CREATE TABLE IF NOT EXISTS [DisplayCopies] ([id1] INT64, [id2] INT64, [MD5] BINARY(16), "
+    "CONSTRAINT [] PRIMARY KEY ([id1], [id2]));";
 
 const char* const kCreateStatements[] = {
     kCreateCollections,
@@ -77,6 +81,7 @@ const char* const kCreateStatements[] = {
     kCreateTask,
     kCreateTaskPhotoIndex,
     kCreateTaskCollectionIndex,
+    kCreateDisplayCopies,
 };
 
 bool IsNull(sql::Statement* s, int col) { return s->ColumnType(col) == sql::COLUMN_TYPE_NULL; }
@@ -252,6 +257,14 @@ bool PhotoDB::EnsureCurrentVersion() {
     if (!transaction.Commit()) return false;
     cur_version = 5;
   }
+  if (cur_version == 5) {
+    sql::Transaction transaction(&db_);
+    if (!transaction.Begin()) return false;
+    if (!UpgradeToVersion6()) return false;
+    if (!meta_table_.SetVersionNumber(6)) return false;
+    if (!transaction.Commit()) return false;
+    cur_version = 6;
+  }
   CHECK(cur_version == kCurrentVersionNumber);
   return true;
 }
@@ -278,6 +291,16 @@ bool PhotoDB::UpgradeToVersion5() {
   }
   if (!db_.Execute(kCreateCollections)) {
     LOG(WARNING) << "Unable to create collectionsCreater database to version 5.";
+    return false;
+  }
+  return true;
+}
+
+bool PhotoDB::UpgradeToVersion6() {
+  // Display copies stored before have no digest: they are checked as they
+  // were, by decoding them.
+  if (!db_.Execute(kCreateDisplayCopies)) {
+    LOG(WARNING) << "Unable to create DisplayCopies of the database to version 6.";
     return false;
   }
   return true;

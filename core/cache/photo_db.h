@@ -33,7 +33,9 @@ enum class PhotoDBFault {
 // and its meta table. Used on the DB thread only, by the cache manager.
 class PhotoDB {
  public:
-  static const int kCurrentVersionNumber = 5;
+  // Version 6 adds the display copies' digests; a program of version 5
+  // uses the file as it is (the copies it stores are then fetched again).
+  static const int kCurrentVersionNumber = 6;
   static const int kCompatibleVersionNumber = 4;
 
   PhotoDB();
@@ -70,6 +72,7 @@ class PhotoDB {
   bool EnsureCurrentVersion();
   bool UpgradeToVersion4();
   bool UpgradeToVersion5();
+  bool UpgradeToVersion6();
 
   sql::Connection& db() { return db_; }
   sql::MetaTable& meta_table() { return meta_table_; }

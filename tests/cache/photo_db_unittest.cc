@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -56,9 +57,9 @@ TEST_F(PhotoDBTest, NewFileGetsEveryTableAndCurrentVersions) {
   PhotoDB db;
   ASSERT_TRUE(db.InitAt(path_));
   for (const char* table : {"collections", "collectionPhotoPairs", "collectionsShared", "Contacts",
-                            "photos", "Thumbnail", "Task", "meta"})
+                            "photos", "Thumbnail", "Task", "DisplayCopies", "meta"})
     EXPECT_TRUE(db.db().DoesTableExist(table)) << table;
-  EXPECT_EQ(5, db.meta_table().GetVersionNumber());
+  EXPECT_EQ(6, db.meta_table().GetVersionNumber());
   EXPECT_EQ(4, db.meta_table().GetCompatibleVersionNumber());
   EXPECT_TRUE(db.db().IsSQLValid("SELECT CreatDate, OwnerID FROM collections"));
   EXPECT_TRUE(db.db().IsSQLValid("SELECT ContractID FROM Contacts"));
@@ -70,20 +71,24 @@ TEST_F(PhotoDBTest, VersionStepsTable) {
     bool collections_kept;
     bool pairs_kept;
   } cases[] = {
-      {3, false, false},  // Both steps: collections and memberships dropped.
-      {4, false, true},   // Only the second: memberships kept.
+      {3, false, false},  // Every step: collections and memberships dropped.
+      {4, false, true},   // From the second: memberships kept.
+      {5, true, true},    // Only the digests of display copies added.
   };
   for (const Case& c : cases) {
     fs::remove(path_.value());
-    MakeOldFile(c.version, c.version);
+    MakeOldFile(c.version, std::min(c.version, 4));  // 4: what version 5 wrote
     PhotoDB db;
     ASSERT_TRUE(db.InitAt(path_)) << c.version;
-    EXPECT_EQ(5, db.meta_table().GetVersionNumber());
+    EXPECT_EQ(6, db.meta_table().GetVersionNumber());
     EXPECT_EQ(4, db.meta_table().GetCompatibleVersionNumber());
     EXPECT_EQ(c.collections_kept ? 1 : 0, Count(db.db(), "collections")) << c.version;
     EXPECT_EQ(c.pairs_kept ? 1 : 0, Count(db.db(), "collectionPhotoPairs")) << c.version;
     EXPECT_EQ(1, Count(db.db(), "photos")) << c.version;
-    EXPECT_TRUE(db.db().IsSQLValid("SELECT OwnerID, CollectionType FROM collections"));
+    if (c.version < 5) {
+      EXPECT_TRUE(db.db().IsSQLValid("SELECT OwnerID, CollectionType FROM collections"));
+    }
+    EXPECT_TRUE(db.db().IsSQLValid("SELECT id1, id2, MD5 FROM DisplayCopies")) << c.version;
   }
 }
 
@@ -110,7 +115,7 @@ TEST_F(PhotoDBTest, PhotosTableWithoutMetaIsTakenAsCurrent) {
   }
   PhotoDB db;
   ASSERT_TRUE(db.InitAt(path_));
-  EXPECT_EQ(5, db.meta_table().GetVersionNumber());
+  EXPECT_EQ(6, db.meta_table().GetVersionNumber());
   EXPECT_FALSE(db.db().DoesTableExist("collections"));  // No step ran.
 }
 

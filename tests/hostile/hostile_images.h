@@ -62,6 +62,9 @@ std::string LosslessJpeg(int width, int height, int bits,
 // The headers of a lossless JPEG of width x height samples (up to the scan's
 // start) followed by |bytes| entropy-coded bytes of noise and the end marker.
 std::string LosslessJpegOverNoise(int width, int height, int bits, size_t bytes, uint32_t seed);
+// The same of one level all over (every difference 0: a bit a sample),
+// made at once at any size; width x height a multiple of 8.
+std::string LosslessJpegOfOneLevel(int width, int height, int bits);
 // |size| bytes of noise.
 std::string Noise(size_t size, uint32_t seed);
 
@@ -71,6 +74,10 @@ std::string Noise(size_t size, uint32_t seed);
 // a decompression bomb: a 1-bit 23170 x 23170 picture takes 65 KB.
 std::string MakeZeroPng(int width, int height, int stored_rows, bool interlaced = false,
                         int bit_depth = 8, bool rgba = false);
+
+// An 8-bit RGB PNG of noise, width x height, one IDAT chunk: its data is
+// spread evenly over the rows, so that a cut anywhere in it loses rows.
+std::string NoisePng(int width, int height, bool interlaced, uint32_t seed);
 
 }  // namespace hostile_test
 
