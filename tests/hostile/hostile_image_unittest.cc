@@ -673,9 +673,11 @@ TEST(HostileJpegTest, DataEndingInsideTheImageFails) {
 // fit the memory limit; a file they fit at no scale is refused.
 TEST(HostileJpegTest, ScanWorkAndCoefficientMemoryAreBudgeted) {
   // Six scans: DC, 1-5, 6-63, a refinement of 1-63, of DC, of 1-63 again;
-  // 4.5 passes over the picture.
+  // 4.5 passes over the picture. The scan of 6-63 repeated (a first pass:
+  // each repeat decodes whole, as it did the first time) makes 46 scans and
+  // 44.5 passes.
   const std::string progressive = image_test::MakeGrayJpeg(1024, 1024, true);
-  const std::string rescanned = hostile_test::RepeatLastScan(progressive, 40);
+  const std::string rescanned = hostile_test::RepeatScan(progressive, 2, 40);
   const std::string baseline = image_test::MakeGrayJpeg(1024, 1024, false);
   const int64_t pixels = 1024 * 1024;
   struct Case {

@@ -137,6 +137,22 @@ std::string RepeatLastScan(const std::string& jpeg, int times) {
   return out + "\xFF\xD9";
 }
 
+std::string RepeatScan(const std::string& jpeg, int index, int times) {
+  // A scan runs from its SOS to the next marker that is no restart, no
+  // stuffed byte and no fill.
+  size_t sos = 0;
+  for (int i = 0; i <= index; ++i) sos = jpeg.find("\xFF\xDA", i == 0 ? 0 : sos + 2);
+  size_t end = sos + 2;
+  while (true) {
+    end = jpeg.find('\xFF', end + 1);
+    const unsigned char next = static_cast<unsigned char>(jpeg[end + 1]);
+    if (next != 0x00 && next != 0xFF && (next < 0xD0 || next > 0xD7)) break;
+  }
+  std::string out = jpeg.substr(0, end);
+  for (int i = 0; i < times; ++i) out += jpeg.substr(sos, end - sos);
+  return out + jpeg.substr(end);
+}
+
 std::string WithFrameSize(const std::string& jpeg, int width, int height) {
   std::string out = jpeg;
   for (const char* marker : {"\xFF\xC0", "\xFF\xC2", "\xFF\xC9", "\xFF\xCA"}) {

@@ -20,6 +20,9 @@ std::string ExifFanOutBlock(size_t size);
 
 // |jpeg| with its last scan repeated |times| more times before the EOI.
 std::string RepeatLastScan(const std::string& jpeg, int times);
+// |jpeg| with its scan |index| (from 0) repeated |times| more times right
+// after it.
+std::string RepeatScan(const std::string& jpeg, int index, int times);
 // |jpeg| with the size in its frame header (baseline, progressive, or
 // arithmetic-coded) replaced.
 std::string WithFrameSize(const std::string& jpeg, int width, int height);
