@@ -50,6 +50,35 @@ std::string PhotoWithLargeExifThumbnail() {
 
 uint16_t Ramp(int x, int y) { return static_cast<uint16_t>(1000 + x / 4 + y / 8); }
 
+// A ramp with two bits of noise, as a sensor's samples vary.
+uint16_t NoisyRamp(int x, int y) {
+  uint32_t h = static_cast<uint32_t>(x) * 73856093u ^ static_cast<uint32_t>(y) * 19349663u;
+  h ^= h >> 13;
+  h *= 0x5bd1e995u;
+  h ^= h >> 15;
+  return static_cast<uint16_t>(Ramp(x, y) + (h & 3));
+}
+
+// A lossless-JPEG DNG of width x height in tiles of |tile| x |tile|.
+std::string TiledLosslessDng(int width, int height, int tile, int bits) {
+  hostile_test::DngData dng;
+  dng.width = width;
+  dng.height = height;
+  dng.bits = bits;
+  dng.compression = 7;
+  dng.tile_width = tile;
+  dng.tile_length = tile;
+  for (int ty = 0; ty < height; ty += tile) {
+    for (int tx = 0; tx < width; tx += tile) {
+      dng.tiles.push_back(hostile_test::LosslessJpeg(
+          tile, tile, bits, [&](int x, int y) { return NoisyRamp(tx + x, ty + y); }));
+    }
+  }
+  return hostile_test::MakeDngOver(dng);
+}
+
+std::string WithoutLastByte(const std::string& bytes) { return bytes.substr(0, bytes.size() - 1); }
+
 const std::map<std::string, std::function<std::string()>>& Cases() {
   static const auto* cases = new std::map<std::string, std::function<std::string()>>{
       {"png-bomb", [] { return hostile_test::MakeZeroPng(23170, 23170, 23170, false, 1); }},
@@ -126,6 +155,19 @@ const std::map<std::string, std::function<std::string()>>& Cases() {
            dng.tiles.push_back(hostile_test::Noise(dng.tiles[0].size(), 4 + i));
          return hostile_test::MakeDngOver(dng);
        }},
+      // A 45 MP camera DNG: 14-bit lossless JPEG in tiles of 256 x 256.
+      {"raw-ljpeg-tiles-45mp", [] { return TiledLosslessDng(8448, 5376, 256, 14); }},
+      // Files one byte short: a 48 MP lossless-JPEG strip, 16 bits stored flat.
+      {"raw-ljpeg-cut-48mp",
+       [] {
+         return WithoutLastByte(
+             MakeStripDng(8496, 5664, 12, 7, hostile_test::LosslessJpeg(8496, 5664, 12, Ramp)));
+       }},
+      {"raw-flat16-cut-24mp",
+       [] { return WithoutLastByte(image_test::MakeDng(6000, 4000, 0, std::string())); }},
+      // 8 MB of noise claiming a lossless JPEG too large to decode (54 MP).
+      {"raw-ljpeg-noise-54mp",
+       [] { return MakeStripDng(8400, 6400, 12, 7, hostile_test::Noise(8 << 20, 5)); }},
       {"exif-thumbnail", [] { return PhotoWithLargeExifThumbnail(); }},
       // Pictures cameras and phones write, at the edges of what is imported.
       {"jpeg-progressive-24mp",

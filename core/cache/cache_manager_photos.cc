@@ -34,6 +34,18 @@ bool WriteImageFile(FileRepository* repository, char kind, const char* what,
   return repository->WriteFile(kind, photo_id, data.data().data(), length) == length;
 }
 
+// The digest a display copy of the photo was stored with: this run's, else
+// the database's (none for one stored by an older program).
+bool StoredDisplayDigest(const CheckedCopies& checked, PhotoDB* db, const UniqueID& photo_id,
+                         std::string* digest) {
+  if (checked.KeptDigest(photo_id, digest)) return true;
+  if (!db) return false;
+  sql::Statement statement(db->db().GetCachedStatement(
+      SQL_FROM_HERE, "SELECT MD5 FROM DisplayCopies WHERE id1=? AND id2=?"));
+  BindId(&statement, 0, photo_id);
+  return statement.Step() && statement.ColumnBlobAsString(0, digest) && !digest->empty();
+}
+
 // The one answer of a display or original read, through the image callback
 // that thumbnail reads run once per photo.
 base::OnceCallback<void(const UniqueID&, const scoped_refptr<base::RefCountedString>&,
@@ -260,10 +272,20 @@ scoped_refptr<base::RefCountedString> CacheManager::ReadStoredCopy(char kind,
   if (!m_repository->ReadFile(photo_id, kind, &bytes, &stamp)) return nullptr;
   if (!m_checkedCopies.IsChecked(kind, photo_id, stamp)) {
     const bool original = kind == FileRepository::originalPrefix;
-    scoped_refptr<Protobuf::Photo> record = original ? RecordToCheck(photo_id) : nullptr;
-    if (!IsSoundCopy(original ? CopyKind::kOriginal : CopyKind::kDisplay, bytes, record.get())) {
+    // A display copy is the one stored when its digest says so; one stored
+    // without a digest must decode whole.
+    std::string digest;
+    bool sound = false;
+    if (!original && StoredDisplayDigest(m_checkedCopies, EnsureDB() ? m_db.get() : nullptr,
+                                         photo_id, &digest)) {
+      sound = CopyDigest(bytes) == digest;
+    } else {
+      scoped_refptr<Protobuf::Photo> record = original ? RecordToCheck(photo_id) : nullptr;
+      sound = IsSoundCopy(original ? CopyKind::kOriginal : CopyKind::kDisplay, bytes, record.get());
+    }
+    if (!sound) {
       LOG(WARNING) << (original ? "The cached original" : "The cached display copy") << " of photo "
-                   << photo_id << " is damaged; it is deleted and fetched again";
+                   << photo_id << " is damaged or another's; it is deleted and fetched again";
       m_checkedCopies.Forget(kind, photo_id);
       m_repository->DeleteFile(kind, photo_id);
       return nullptr;
@@ -544,11 +566,24 @@ void CacheManager::AsyncSetPhotoDisplay(const UniqueID& photo_id,
                                         const scoped_refptr<base::RefCountedString>& data) {
   const char kind = FileRepository::displayPrefix;
   m_checkedCopies.Forget(kind, photo_id);
-  FileStamp stamp;
-  if (WriteImageFile(m_repository.get(), kind, "Display copy", photo_id, *data) &&
-      m_repository->StampOf(kind, photo_id, &stamp)) {
-    m_checkedCopies.MarkChecked(kind, photo_id, stamp);
+  if (!WriteImageFile(m_repository.get(), kind, "Display copy", photo_id, *data)) return;
+  // Its digest goes with it: a copy found later under its name is this one
+  // only when the digest says so. (Should the program stop before the
+  // digest is stored, the copy is found unlike the digest kept before, and
+  // fetched again.)
+  const std::string digest = CopyDigest(data->data());
+  if (!digest.empty()) m_checkedCopies.KeepDigest(photo_id, digest);
+  if (!digest.empty() && EnsureDB()) {
+    sql::Statement* replace = NewWriteStatement("REPLACE INTO DisplayCopies VALUES(?, ?, ?)");
+    BindId(replace, 0, photo_id);
+    replace->BindBlob(2, digest);
+    DBTask* task = new DBTask(replace);
+    task->Touches(CacheTable::kPhotos, photo_id);
+    PushTask(task);
   }
+  FileStamp stamp;
+  if (m_repository->StampOf(kind, photo_id, &stamp))
+    m_checkedCopies.MarkChecked(kind, photo_id, stamp);
 }
 
 void CacheManager::AsyncSetPhotoOriginal(const UniqueID& photo_id,

@@ -38,16 +38,10 @@ class DiscardRows : public image_codec::RowConsumer {
 bool DecodesWhole(const std::string& bytes) {
   if (bytes.size() > static_cast<size_t>(kMaxCachedCopyBytes)) return false;
   const unsigned char* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  DiscardRows rows;
   switch (GetImageType(bytes.data(), static_cast<int32>(bytes.size()))) {
-    case IMAGE_TYPE_JPEG: {
-      DiscardRows rows;
-      return image_codec::DecodeJpegRows(data, bytes.size(), &rows);
-    }
-    case IMAGE_TYPE_PNG: {
-      int32 width = 0;
-      int32 height = 0;
-      return image_codec::CheckPngComplete(data, bytes.size(), &width, &height);
-    }
+    case IMAGE_TYPE_JPEG: return image_codec::DecodeJpegRows(data, bytes.size(), &rows);
+    case IMAGE_TYPE_PNG: return image_codec::DecodePngRows(data, bytes.size(), &rows);
     default: return false;
   }
 }
@@ -88,6 +82,8 @@ void FillStamp(const struct stat& info, FileStamp* stamp) {
 }
 
 }  // namespace
+
+std::string CopyDigest(const std::string& bytes) { return Md5Of(bytes); }
 
 bool RecordCanCheck(const Protobuf::Photo& record) { return HasDigest(record) || HasSize(record); }
 
@@ -187,6 +183,17 @@ void CheckedCopies::MarkChecked(char kind, const UniqueID& id, const FileStamp& 
 
 void CheckedCopies::Forget(char kind, const UniqueID& id) {
   m_checked.erase(std::make_pair(kind, id));
+}
+
+void CheckedCopies::KeepDigest(const UniqueID& id, const std::string& digest) {
+  m_digests[id] = digest;
+}
+
+bool CheckedCopies::KeptDigest(const UniqueID& id, std::string* digest) const {
+  auto found = m_digests.find(id);
+  if (found == m_digests.end()) return false;
+  *digest = found->second;
+  return !digest->empty();
 }
 
 }  // namespace cache

@@ -10,8 +10,11 @@
 //     carries; where the record carries neither, a JPEG or PNG must decode
 //     whole (a RAW file is taken as it is, unless it starts with a block of
 //     zeros: decoding one costs seconds);
-//   - a display copy and a thumbnail must be a JPEG or PNG that decodes
-//     whole (at the smallest scale: every byte of the data is still read).
+//   - a display copy against the digest kept when it was stored (the one
+//     the service gave, or the import made); one stored without a digest
+//     (by an older program) and a thumbnail must be a JPEG or PNG that
+//     decodes whole (at the smallest scale: every byte of the data is
+//     still read).
 // A copy is checked once while it stays as it was (CheckedCopies): not at
 // every read of a thumbnail, whose 10,000 would otherwise be decoded at
 // every scroll.
@@ -42,6 +45,9 @@ enum class CopyKind { kThumbnail, kDisplay, kOriginal };
 // Whether |bytes| can be the copy of kind |kind| of the photo |record|
 // describes (null: no record known). See the top of this file.
 bool IsSoundCopy(CopyKind kind, const std::string& bytes, const Protobuf::Photo* record);
+
+// The digest a stored copy is checked by (16 bytes of MD5).
+std::string CopyDigest(const std::string& bytes);
 
 // Whether |bytes| agree with the size and the digest |record| carries
 // (true where it carries neither).
@@ -99,8 +105,15 @@ class CheckedCopies {
 
   size_t size() const { return m_checked.size(); }
 
+  // The digest of a display copy stored since the cache was opened (its
+  // row in the database may still wait in the write queue); false when
+  // none was.
+  void KeepDigest(const UniqueID& id, const std::string& digest);
+  bool KeptDigest(const UniqueID& id, std::string* digest) const;
+
  private:
   std::map<std::pair<char, UniqueID>, FileStamp> m_checked;
+  std::map<UniqueID, std::string> m_digests;
 
   DISALLOW_COPY_AND_ASSIGN(CheckedCopies);
 };

@@ -69,6 +69,10 @@ const char kCreateTaskPhotoIndex[] =
     "CREATE INDEX [task_photoid] ON [Task] ([photoid1], [photoid2]);";
 const char kCreateTaskCollectionIndex[] =
     "CREATE INDEX [task_collectionid] ON [Task] ([collectionid1], [collectionid2]);";
+// The digest of each display copy as it was stored (version 8).
+const char kCreateDisplayCopies[] =
+    "CREATE TABLE IF NOT EXISTS [DisplayCopies] ([id1] INT64, [id2] INT64, [MD5] BINARY(16), "
+    "CONSTRAINT [] PRIMARY KEY ([id1], [id2]));";
 
 // The user's changes the service has not taken yet, in the order made.
 const char kCreateKeptChanges[] =
@@ -97,6 +101,7 @@ const char* const kCreateStatements[] = {
     kCreateTaskCollectionIndex,
     kCreateKeptChanges,
     kCreateUploadFiles,
+    kCreateDisplayCopies,
 };
 
 bool IsNull(sql::Statement* s, int col) { return s->ColumnType(col) == sql::COLUMN_TYPE_NULL; }
@@ -337,6 +342,14 @@ bool PhotoDB::EnsureCurrentVersion() {
     if (!transaction.Commit()) return false;
     cur_version = 7;
   }
+  if (cur_version == 7) {
+    sql::Transaction transaction(&db_);
+    if (!transaction.Begin()) return false;
+    if (!UpgradeToVersion8()) return false;
+    if (!meta_table_.SetVersionNumber(8)) return false;
+    if (!transaction.Commit()) return false;
+    cur_version = 8;
+  }
   CHECK(cur_version == kCurrentVersionNumber);
   return true;
 }
@@ -371,6 +384,16 @@ bool PhotoDB::UpgradeToVersion5() {
 bool PhotoDB::UpgradeToVersion7() {
   if (!db_.DoesTableExist("UploadFiles") && !db_.Execute(kCreateUploadFiles)) {
     LOG(WARNING) << "Unable to create UploadFiles to version 7.";
+    return false;
+  }
+  return true;
+}
+
+bool PhotoDB::UpgradeToVersion8() {
+  // Display copies stored before have no digest: they are checked as they
+  // were, by decoding them.
+  if (!db_.Execute(kCreateDisplayCopies)) {
+    LOG(WARNING) << "Unable to create DisplayCopies of the database to version 8.";
     return false;
   }
   return true;

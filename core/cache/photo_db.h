@@ -33,7 +33,9 @@ enum class PhotoDBFault {
 // and its meta table. Used on the DB thread only, by the cache manager.
 class PhotoDB {
  public:
-  static const int kCurrentVersionNumber = 7;
+  // Version 6 adds the kept changes, 7 the upload files' identities, 8 the
+  // display copies' digests; a program of version 5 uses the file as it is.
+  static const int kCurrentVersionNumber = 8;
   static const int kCompatibleVersionNumber = 4;
 
   PhotoDB();
@@ -86,6 +88,7 @@ class PhotoDB {
   bool UpgradeToVersion4();
   bool UpgradeToVersion5();
   bool UpgradeToVersion7();
+  bool UpgradeToVersion8();
 
   sql::Connection& db() { return db_; }
   sql::MetaTable& meta_table() { return meta_table_; }

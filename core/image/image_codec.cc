@@ -54,14 +54,17 @@ void JpegRefuse(j_common_ptr cinfo, const char* why, DecodeFailure failure) {
   JpegErrorExit(cinfo);
 }
 
-// Warnings are quiet, except that image data cut short by the end of the
-// file is an error: the entropy decoder needed bits past the last byte.
+// Warnings are quiet, except that image data cut short is an error: the
+// entropy decoder needed bits past the end of its segment, whether the file
+// ended there or a marker came (an end marker written early, or a restart
+// marker before its interval was whole). Only the Huffman decoder says so;
+// the arithmetic one is looked after by JpegProgressMonitor.
 void JpegEmitMessage(j_common_ptr cinfo, int msg_level) {
   if (msg_level != -1) return;
   JpegErrorManager* err = ErrorsOf(cinfo);
   if (err->pub.msg_code == JWRN_JPEG_EOF) {
     err->data_ended = true;
-  } else if (err->pub.msg_code == JWRN_HIT_MARKER && err->data_ended) {
+  } else if (err->pub.msg_code == JWRN_HIT_MARKER) {
     JpegRefuse(cinfo, "the image data ends early", DecodeFailure::kDamaged);
   }
 }
@@ -405,9 +408,10 @@ bool DecodeJpegRowsOnce(const unsigned char* data, size_t length, RowConsumer* c
     cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
     auto start = [&]() { jpeg_start_decompress(&cinfo); };
     ok = Guarded(&err, start);
-    // Every scan of a multi-scan file is in: one cut off between scans,
-    // without its end marker, left coefficients unfinished.
-    if (ok && err.data_ended && !dc_only && ProgressionIncomplete(&cinfo)) {
+    // Every scan of a multi-scan file is in: one cut off between scans, or
+    // whose end marker came before its last scan, left coefficients
+    // unfinished.
+    if (ok && !dc_only && ProgressionIncomplete(&cinfo)) {
       err.refused = "the image data ends before its last scan";
       err.failure = DecodeFailure::kDamaged;
       ok = false;

@@ -113,10 +113,13 @@ typedef RowConsumer JpegRowConsumer;
 // Decodes a JPEG row by row without holding the image: only libjpeg's own
 // working buffers (and a multi-scan file's coefficients, at the scale
 // decoded) and one row are alive. True when every row was delivered; else
-// |why| (when given) says why not. A file whose data ends, no end marker
-// reached, where rows or scans still needed it is damaged (for an
-// arithmetic-coded one, whose coder drops trailing zero bytes, before a
-// scan's last row of blocks).
+// |why| (when given) says why not. A file whose entropy-coded data is not
+// whole is damaged, whatever comes after it: data that ends, or meets a
+// marker (an end marker too), where rows still needed it, and scans missing
+// before the data ends. (An arithmetic-coded file's coder drops trailing
+// zero bytes, so that its data may legitimately reach the end marker
+// early: it is damaged only where its data ends, no end marker reached,
+// before a scan's last row of blocks.)
 bool DecodeJpegRows(const unsigned char* data, size_t length, RowConsumer* consumer,
                     DecodeFailure* why = nullptr);
 
@@ -124,9 +127,9 @@ bool DecodeJpegRows(const unsigned char* data, size_t length, RowConsumer* consu
 // holds one row and one row of sums, an interlaced one the picture gathered
 // at the reduced size (DecodeLimits::max_interlaced_png_pixels). Rows are
 // converted from the file's own samples (any colour type and depth) without
-// libpng's transformations. True when every row was delivered and the
-// stream held all of them up to its end; else |why| (when given) says why
-// not.
+// libpng's transformations. True when every row was delivered, whatever is
+// missing after the last one (the end of the stream, the end chunk); else
+// |why| (when given) says why not.
 bool DecodePngRows(const unsigned char* data, size_t length, RowConsumer* consumer,
                    DecodeFailure* why = nullptr);
 
@@ -162,9 +165,10 @@ bool DecodeJpeg(const unsigned char* data, size_t length, const DecodeSizeHint& 
                 QImage* bitmap, int32* width, int32* height);
 
 // Walks a PNG's chunks without inflating them. True when its header is
-// sound and within the limits and its chunks run whole up to the end chunk,
-// with image data among them; then |width| and |height| get its size. That
-// the data holds every row is checked while the rows are decoded.
+// sound and within the limits and image data follows it (what comes after
+// the first image data chunk, the end chunk included, may be missing or
+// cut off); then |width| and |height| get its size. That the data holds
+// every row is checked while the rows are decoded.
 bool CheckPngComplete(const unsigned char* data, size_t length, int32* width, int32* height);
 
 // Decodes a PNG into a Format_ARGB32_Premultiplied bitmap, at full size or,

@@ -280,17 +280,13 @@ bool ExtractDcScans(const unsigned char* data, size_t length, DcScans* out) {
   signed char bit[MAX_COMPONENTS][DCTSIZE2];
   int components = 0;
   bool frame = false;
-  bool end_marker = false;
   size_t pos = 2;
   while (pos < length) {
     if (data[pos] != 0xFF) return false;
     while (pos < length && data[pos] == 0xFF) ++pos;  // fill bytes
     if (pos >= length) break;
     const unsigned char marker = data[pos++];
-    if (marker == 0xD9) {
-      end_marker = true;
-      break;
-    }
+    if (marker == 0xD9) break;
     if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) return false;
     if (length - pos < 2) {
       out->cut_off = true;
@@ -379,8 +375,9 @@ bool ExtractDcScans(const unsigned char* data, size_t length, DcScans* out) {
     pos = next;
   }
   if (!frame) return false;
-  if (!end_marker && !out->cut_off) {
-    // No end marker: whole only when every coefficient had all its scans.
+  if (!out->cut_off) {
+    // Whole only when every coefficient had all its scans, whether the
+    // data ends at an end marker or without one.
     for (int c = 0; c < components && !out->cut_off; ++c) {
       for (int k = 0; k < DCTSIZE2; ++k) {
         if (bit[c][k] != 0) {

@@ -81,8 +81,9 @@ class JpegCoefficientStore {
 // What picking a progressive file's DC scans found.
 struct DcScans {
   std::string bytes;  // the file with its AC scans left out, ending in an EOI
-  // The data ends inside a DC scan or a segment, or before the end marker
-  // while some coefficient has not had all its scans: a file cut off. (Cut
+  // The data ends inside a DC scan or a segment, or it ends (at an end
+  // marker or without one) while some coefficient has not had all its
+  // scans: a file cut off. (Cut
   // inside its last scan, an AC one, it is taken whole: the end of that
   // scan cannot be told from a missing end marker without decoding it, and
   // a decoding at 1/8 does not use it.)

@@ -118,7 +118,6 @@ struct PngRowState {
   DecodeLimits limits;
   const char* refused = nullptr;
   DecodeFailure failure = DecodeFailure::kNone;
-  bool ended = false;
   bool interlaced = false;
   uint32 width = 0;
   uint32 height = 0;
@@ -623,10 +622,6 @@ void OnPngRow(png_structp png, png_bytep new_row, png_uint_32 row_num, int pass)
   if (!AddPictureRow(state)) Refuse(png, state, "stopped", DecodeFailure::kStopped);
 }
 
-void OnPngEnd(png_structp png, png_infop) {
-  static_cast<PngRowState*>(png_get_progressive_ptr(png))->ended = true;
-}
-
 __attribute__((noinline)) bool GuardedPngProcess(png_structp png, png_infop info,
                                                  const unsigned char* data, size_t length) {
   if (setjmp(png_jmpbuf(png))) return false;
@@ -647,12 +642,15 @@ DecodeFailure CheckPngChunks(const unsigned char* data, size_t length, const Dec
   bool header = false;
   bool image_data = false;
   while (true) {
-    // Length, type, data, CRC: a chunk cut off is a file cut off.
-    if (length - pos < 12) return DecodeFailure::kDamaged;
+    // Length, type, data, CRC. A chunk cut off before the image data is a
+    // file cut off; after the first image data chunk, whether the rows are
+    // all there is told by decoding them.
+    if (length - pos < 12) return image_data ? DecodeFailure::kNone : DecodeFailure::kDamaged;
     const uint32 chunk_length = BigEndian32(data + pos);
     const unsigned char* type = data + pos + 4;
     if (chunk_length > 0x7FFFFFFFu || length - pos - 12 < chunk_length) {
-      return DecodeFailure::kDamaged;
+      const bool image_data_begins = header && memcmp(type, "IDAT", 4) == 0;
+      return image_data || image_data_begins ? DecodeFailure::kNone : DecodeFailure::kDamaged;
     }
     const unsigned char* body = data + pos + 8;
     if (!header) {
@@ -715,10 +713,12 @@ bool DecodePngRows(const unsigned char* data, size_t length, RowConsumer* consum
   // Each chunk's CRC already covers the compressed bytes; the zlib stream's
   // own checksum would be a second pass over everything it inflates.
   png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
-  png_set_progressive_read_fn(png, &state, &OnPngInfo, &OnPngRow, &OnPngEnd);
+  png_set_progressive_read_fn(png, &state, &OnPngInfo, &OnPngRow, nullptr);
   bool ok = GuardedPngProcess(png, info, data, length);
   png_destroy_read_struct(&png, &info, nullptr);
-  const bool whole = ok && state.ended && state.width > 0 && state.rows >= state.expected_rows;
+  // Whole once every row came; the end of the stream and the chunks after
+  // it add nothing to the picture.
+  const bool whole = ok && state.width > 0 && state.rows >= state.expected_rows;
   ok = whole;
   if (ok && state.interlaced) {
     // Every pass is in.

@@ -72,14 +72,14 @@ bool PositiveQuotient(const ExifEntry* entry, double max, double* value) {
   return Quotient(entry, 0, value) && *value > 0 && *value <= max;
 }
 
-// A camera's text as it is kept: cleaned (CleanExifText), followed by the
-// terminating zero byte when the value had one. Nothing is left of a text
-// that is all blanks and control characters.
+// A camera's text as it is kept: cleaned (CleanExifText), without the
+// terminating zero byte of the value (the record holds text, and the text
+// ends there). Nothing is left of a text that is all blanks and control
+// characters.
 bool CameraString(const ExifEntry* entry, std::string* out) {
   const std::string text = CleanExifText(entry->data);
   if (text.find_first_not_of(' ') == std::string::npos) return false;
   *out = text;
-  if (entry->data.find('\0') != std::string::npos) out->push_back('\0');
   return true;
 }
 

@@ -12,6 +12,8 @@
 
 #include <libraw/libraw.h>
 
+#include "core/image/image_codec.h"
+
 #if defined(BRINDLE_RAW_ONE_THREAD)
 #include <omp.h>
 #endif
@@ -48,15 +50,26 @@ const unsigned kNotDecodedWarnings = LIBRAW_WARN_NO_JPEGLIB | LIBRAW_WARN_NO_JAS
 const int64_t kTileTailBytes = 64;
 
 // The bytes of the file read while the decoder unpacks: runs of consecutive
-// bytes, in the order they were read.
+// bytes, in the order they were read. A run goes from where the stream was
+// put to where it was when it was put elsewhere: between the two the
+// decoder only reads, byte after byte. Nothing is counted a byte at a time.
 class ReadRuns {
  public:
-  void Start() {
+  void Start(int64_t at) {
     runs_.clear();
     counting_ = true;
+    from_ = at;
   }
-  void Stop() { counting_ = false; }
-  bool counting() const { return counting_; }
+  void Stop(int64_t at) {
+    Moved(at, at);
+    counting_ = false;
+  }
+  // The stream goes from |at| (where reading got to) to |to|.
+  void Moved(int64_t at, int64_t to) {
+    if (!counting_) return;
+    Note(from_, at - from_);
+    from_ = to;
+  }
 
   void Note(int64_t at, int64_t bytes) {
     if (!counting_ || bytes <= 0) return;
@@ -84,12 +97,13 @@ class ReadRuns {
 
  private:
   bool counting_ = false;
+  int64_t from_ = 0;
   std::vector<std::pair<int64_t, int64_t>> runs_;
 };
 
-// LibRaw's memory stream, telling |runs| what the decoder reads on the
+// LibRaw's memory stream, telling |runs| where the decoder puts it on the
 // thread that made the stream. LibRaw reads on that thread alone where its
-// loops are kept there (KeepToThisThread); reads from other threads are not
+// loops are kept there (KeepToThisThread); moves on other threads are not
 // counted.
 class TrackedStream : public LibRaw_buffer_datastream {
  public:
@@ -99,35 +113,11 @@ class TrackedStream : public LibRaw_buffer_datastream {
         runs_(runs),
         owner_(std::this_thread::get_id()) {}
 
-  int read(void* ptr, size_t size, size_t count) override {
-    if (!Owner()) return LibRaw_buffer_datastream::read(ptr, size, count);
-    const int64_t at = LibRaw_buffer_datastream::tell();
-    const int got = LibRaw_buffer_datastream::read(ptr, size, count);
-    if (got > 0) runs_->Note(at, static_cast<int64_t>(got) * static_cast<int64_t>(size));
-    position_ = LibRaw_buffer_datastream::tell();
-    return got;
-  }
   int seek(INT64 offset, int whence) override {
+    if (!Owner()) return LibRaw_buffer_datastream::seek(offset, whence);
+    const int64_t at = LibRaw_buffer_datastream::tell();
     const int result = LibRaw_buffer_datastream::seek(offset, whence);
-    if (Owner()) position_ = LibRaw_buffer_datastream::tell();
-    return result;
-  }
-  int get_char() override {
-    const int c = LibRaw_buffer_datastream::get_char();
-    if (c >= 0 && Owner()) {
-      if (runs_->counting()) runs_->Note(position_, 1);
-      ++position_;
-    }
-    return c;
-  }
-  char* gets(char* s, int size) override {
-    char* result = LibRaw_buffer_datastream::gets(s, size);
-    if (Owner()) position_ = LibRaw_buffer_datastream::tell();
-    return result;
-  }
-  int scanf_one(const char* format, void* value) override {
-    const int result = LibRaw_buffer_datastream::scanf_one(format, value);
-    if (Owner()) position_ = LibRaw_buffer_datastream::tell();
+    runs_->Moved(at, LibRaw_buffer_datastream::tell());
     return result;
   }
   // libjpeg reads the rest of the buffer by itself: all of it counts.
@@ -144,7 +134,6 @@ class TrackedStream : public LibRaw_buffer_datastream {
   const int64_t size_;
   ReadRuns* const runs_;
   const std::thread::id owner_;
-  int64_t position_ = 0;
 };
 
 // LibRaw with a way to drop the unpacked raw data once the working image
@@ -244,14 +233,70 @@ int64_t NeededBytes(LibRaw* decoder) {
   return pixels / 8;
 }
 
+uint32_t ReadUInt32(const unsigned char* at, bool little_endian) {
+  return little_endian
+             ? (uint32_t(at[3]) << 24 | uint32_t(at[2]) << 16 | uint32_t(at[1]) << 8 | at[0])
+             : (uint32_t(at[0]) << 24 | uint32_t(at[1]) << 16 | uint32_t(at[2]) << 8 | at[3]);
+}
+
+// Calls |piece(begin, end)| for each strip or tile of a DNG's raw data, as
+// its header places it: one strip, or tiles listed by their offsets and
+// byte counts (for tiles, LibRaw keeps where those lists of 32-bit numbers
+// are as the data offset and size). False, before any call, where the
+// layout is not one read here (LibRaw reads the data its own way).
+template <typename Piece>
+bool ForEachDngPiece(LibRaw* decoder, const unsigned char* data, int64_t size, Piece piece) {
+  const unpacker_data_t& unpacker = decoder->get_internal_data_pointer()->unpacker_data;
+  if (!decoder->imgdata.idata.dng_version) return false;
+  const int64_t offset = unpacker.data_offset;
+  if (unpacker.tile_length >= static_cast<unsigned>(INT_MAX)) {
+    // One strip: its own bytes.
+    if (unpacker.data_size <= 0) return false;
+    piece(offset, offset + static_cast<int64_t>(unpacker.data_size));
+    return true;
+  }
+  const libraw_image_sizes_t& sizes = decoder->imgdata.sizes;
+  if (unpacker.tile_width == 0 || unpacker.tile_length == 0) return false;
+  const int64_t across = (sizes.raw_width + unpacker.tile_width - 1) / unpacker.tile_width;
+  const int64_t down = (sizes.raw_height + unpacker.tile_length - 1) / unpacker.tile_length;
+  const int64_t tiles = across * down;
+  const int64_t counts = unpacker.data_size;
+  if (tiles <= 1 || offset < 0 || counts < 0 || offset + 4 * tiles > size ||
+      counts + 4 * tiles > size) {
+    return false;
+  }
+  const bool little_endian = unpacker.order == 0x4949;
+  // A piece that starts outside the file, or is empty: these are no such
+  // lists.
+  for (int64_t i = 0; i < tiles; ++i) {
+    const int64_t begin = ReadUInt32(data + offset + 4 * i, little_endian);
+    if (begin >= size || ReadUInt32(data + counts + 4 * i, little_endian) == 0) return false;
+  }
+  for (int64_t i = 0; i < tiles; ++i) {
+    const int64_t begin = ReadUInt32(data + offset + 4 * i, little_endian);
+    piece(begin, begin + ReadUInt32(data + counts + 4 * i, little_endian));
+  }
+  return true;
+}
+
 // Whether the raw data the header describes can be in the file: it starts
-// inside it and holds the bytes NeededBytes counts. A few KB of garbage
-// that claims a sensor's worth of pixels is refused here, before LibRaw
-// unpacks it.
-bool RawDataFits(LibRaw* decoder, int64_t size) {
+// inside it and holds the bytes NeededBytes counts, and a DNG's strip or
+// every one of its tiles lies whole within the file (a file cut short by a
+// byte is refused as surely as one cut in half). A few KB of garbage that
+// claims a sensor's worth of pixels is refused here, before LibRaw unpacks
+// it, and so is a file whose last bytes are missing, whatever its layout.
+bool RawDataFits(LibRaw* decoder, const unsigned char* data, int64_t size) {
   const int64_t offset = decoder->get_internal_data_pointer()->unpacker_data.data_offset;
   if (offset < 0 || offset >= size) return false;
-  return size - offset >= NeededBytes(decoder);
+  const int64_t needed = NeededBytes(decoder);
+  if (size - offset < needed) return false;
+  bool inside = true;
+  int64_t total = 0;
+  const bool listed = ForEachDngPiece(decoder, data, size, [&](int64_t begin, int64_t end) {
+    inside = inside && begin >= 0 && end > begin && end <= size;
+    total += end - begin;
+  });
+  return !listed || (inside && total >= needed);
 }
 
 // The memory a decode takes at its worst: the raw data beside the working
@@ -271,12 +316,6 @@ int64_t DecodeBytes(LibRaw* decoder, bool half) {
   return std::max(raw + working, working + output);
 }
 
-uint32_t ReadUInt32(const unsigned char* at, bool little_endian) {
-  return little_endian
-             ? (uint32_t(at[3]) << 24 | uint32_t(at[2]) << 16 | uint32_t(at[1]) << 8 | at[0])
-             : (uint32_t(at[0]) << 24 | uint32_t(at[1]) << 16 | uint32_t(at[2]) << 8 | at[3]);
-}
-
 // Whether the read runs reach to within kTileTailBytes of the end of
 // [begin, end), having started at |begin|.
 bool Covered(const std::vector<std::pair<int64_t, int64_t>>& runs, int64_t begin, int64_t end) {
@@ -294,38 +333,73 @@ bool Covered(const std::vector<std::pair<int64_t, int64_t>>& runs, int64_t begin
 // layout is not one to check.
 bool EveryTileRead(LibRaw* decoder, const unsigned char* data, int64_t size,
                    const std::vector<std::pair<int64_t, int64_t>>& runs) {
-  const libraw_internal_data_t* internal = decoder->get_internal_data_pointer();
-  const unpacker_data_t& unpacker = internal->unpacker_data;
+  const unpacker_data_t& unpacker = decoder->get_internal_data_pointer()->unpacker_data;
   if (!decoder->imgdata.idata.dng_version || unpacker.tiff_compress != kLosslessJpegCompression) {
     return true;
   }
-  const int64_t offset = unpacker.data_offset;
-  if (unpacker.tile_length >= static_cast<unsigned>(INT_MAX)) {
-    // One strip: its own bytes.
-    const int64_t bytes = unpacker.data_size;
-    if (bytes <= 0 || offset + bytes > size) return true;
-    return Covered(runs, offset, offset + bytes);
+  bool every = true;
+  ForEachDngPiece(decoder, data, size,
+                  [&](int64_t begin, int64_t end) { every = every && Covered(runs, begin, end); });
+  return every;
+}
+
+// Whether [begin, end) of |data| can be a lossless JPEG's data: it starts
+// as a JPEG with a frame and a scan, and its entropy-coded data runs to the
+// end of the piece or to an end marker within kTileTailBytes of it, meeting
+// no other marker on the way (noise, or the headers of a lossless JPEG
+// over noise, meets one within a few hundred bytes). Only the markers are
+// looked at: the decode tells whether the data is whole.
+bool LosslessJpegPieceSound(const unsigned char* data, int64_t begin, int64_t end) {
+  const unsigned char* p = data + begin;
+  const unsigned char* const stop = data + end;
+  if (end - begin < 4 || p[0] != 0xFF || p[1] != 0xD8) return false;
+  p += 2;
+  bool frame = false;
+  while (true) {
+    if (stop - p < 2 || p[0] != 0xFF) return false;
+    while (p < stop && *p == 0xFF) ++p;  // fill bytes
+    if (p >= stop) return false;
+    const unsigned char marker = *p++;
+    if (marker == 0x00 || (marker >= 0xD0 && marker <= 0xD9)) return false;
+    if (stop - p < 2) return false;
+    const int64_t length = (static_cast<int64_t>(p[0]) << 8) | p[1];
+    if (length < 2 || length > stop - p) return false;
+    p += length;
+    if (marker >= 0xC0 && marker <= 0xC3) frame = true;
+    if (marker == 0xDA) {
+      if (!frame) return false;
+      break;
+    }
   }
-  // Tiles: the offsets and the byte counts are lists of 32-bit numbers,
-  // where the data offset and the data size point.
-  const libraw_image_sizes_t& sizes = decoder->imgdata.sizes;
-  if (unpacker.tile_width == 0 || unpacker.tile_length == 0) return true;
-  const int64_t across = (sizes.raw_width + unpacker.tile_width - 1) / unpacker.tile_width;
-  const int64_t down = (sizes.raw_height + unpacker.tile_length - 1) / unpacker.tile_length;
-  const int64_t tiles = across * down;
-  const int64_t counts = unpacker.data_size;
-  if (tiles <= 1 || offset < 0 || counts < 0 || offset + 4 * tiles > size ||
-      counts + 4 * tiles > size) {
-    return true;
-  }
-  const bool little_endian = unpacker.order == 0x4949;
-  for (int64_t i = 0; i < tiles; ++i) {
-    const int64_t begin = ReadUInt32(data + offset + 4 * i, little_endian);
-    const int64_t bytes = ReadUInt32(data + counts + 4 * i, little_endian);
-    if (begin >= size || bytes <= 0 || begin + bytes > size) return true;  // not such lists
-    if (!Covered(runs, begin, begin + bytes)) return false;
+  while (p < stop) {
+    const void* ff = memchr(p, 0xFF, static_cast<size_t>(stop - p));
+    if (!ff) return true;
+    p = static_cast<const unsigned char*>(ff) + 1;
+    if (p >= stop) return true;
+    if (*p == 0x00 || (*p >= 0xD0 && *p <= 0xD7)) {
+      ++p;  // a stuffed byte, a restart
+    } else if (*p != 0xFF) {
+      return *p == 0xD9 && stop - (p + 1) <= kTileTailBytes;
+    }
   }
   return true;
+}
+
+// Whether a lossless-JPEG DNG's strip or tiles can be its picture, judged
+// from their markers (LosslessJpegPieceSound); true for every other layout.
+// A few milliseconds for the largest file: data that cannot be a picture is
+// refused before anything is unpacked, and before any picture is refused as
+// too large.
+bool RawDataLooksSound(LibRaw* decoder, const unsigned char* data, int64_t size) {
+  const unpacker_data_t& unpacker = decoder->get_internal_data_pointer()->unpacker_data;
+  if (!decoder->imgdata.idata.dng_version || unpacker.tiff_compress != kLosslessJpegCompression) {
+    return true;
+  }
+  bool sound = true;
+  ForEachDngPiece(decoder, data, size, [&](int64_t begin, int64_t end) {
+    sound = sound && end <= size && LosslessJpegPieceSound(data, begin, end);
+  });
+  return sound;
 }
 
 int64_t BytesRead(const std::vector<std::pair<int64_t, int64_t>>& runs) {
@@ -341,9 +415,9 @@ int64_t BytesRead(const std::vector<std::pair<int64_t, int64_t>>& runs) {
 int Unpack(RawDecoder* decoder, const unsigned char* data, int64_t size) {
   decoder->data_errors = 0;
   decoder->memory_error = false;
-  decoder->runs.Start();
+  decoder->runs.Start(decoder->stream->tell());
   int rc = decoder->raw->unpack();
-  decoder->runs.Stop();
+  decoder->runs.Stop(decoder->stream->tell());
   if (rc != LIBRAW_SUCCESS) return rc;
   if (decoder->data_errors || decoder->raw->error_count() || decoder->memory_error) {
     return kErrorBadData;
@@ -381,13 +455,25 @@ int RawDecodeHead(void* handle, const unsigned char* data, int size) {
   }
   decoder->opened = true;
   const libraw_image_sizes_t& sizes = decoder->raw->imgdata.sizes;
-  if (TooLarge(sizes.width, sizes.height) || TooLarge(sizes.raw_width, sizes.raw_height)) {
-    Reset(decoder);
-    return kErrorTooLarge;
-  }
-  if (!RawDataFits(decoder->raw, size)) {
+  // Data that cannot be in the file first: a picture that cannot be there
+  // is damaged, whatever size it claims.
+  if (!RawDataFits(decoder->raw, data, size)) {
     Reset(decoder);
     return kErrorNoData;
+  }
+  // A picture no decode takes is looked at before it is called too large:
+  // data that cannot be a picture is damaged.
+  const bool too_large =
+      TooLarge(sizes.width, sizes.height) || TooLarge(sizes.raw_width, sizes.raw_height);
+  if ((too_large || static_cast<int64_t>(sizes.width) * sizes.height >
+                        image_codec::GetDecodeLimits().max_pixels) &&
+      !RawDataLooksSound(decoder->raw, data, size)) {
+    Reset(decoder);
+    return kErrorBadData;
+  }
+  if (too_large) {
+    Reset(decoder);
+    return kErrorTooLarge;
   }
   decoder->flip = sizes.flip;
   decoder->width = sizes.width;
@@ -413,6 +499,10 @@ int RawDecode(void* handle, const unsigned char* data, int size) {
                            sizes.width / 2 >= decoder->need_width &&
                            sizes.height / 2 >= decoder->need_height;
   params.half_size = half_covers || DecodeBytes(raw, false) > kRawMaxDecodeBytes;
+  if (!RawDataLooksSound(raw, data, size)) {
+    Reset(decoder);
+    return kErrorBadData;
+  }
   if (DecodeBytes(raw, params.half_size) > kRawMaxDecodeBytes) {
     Reset(decoder);
     return kErrorTooLarge;
@@ -533,7 +623,8 @@ bool RawDecodeTooLarge(const unsigned char* data, int size) {
   InitRawDecode(&handle);
   RawDecoder* decoder = FromHandle(handle);
   const bool too_large = RawDecodeHead(handle, data, size) == 0 &&
-                         DecodeBytes(decoder->raw, true) > kRawMaxDecodeBytes;
+                         DecodeBytes(decoder->raw, true) > kRawMaxDecodeBytes &&
+                         RawDataLooksSound(decoder->raw, data, size);
   CloseRawDecode(handle);
   return too_large;
 }

@@ -27,15 +27,20 @@ const long long kRawMaxDecodeBytes = 200LL * 1024 * 1024;
 // Creates a decoder handle; *handle is never null afterwards.
 void InitRawDecode(void** handle);
 // Parses the file's header from memory. 0 means success; a header whose raw
-// data cannot be in the file (it starts outside it, or the bytes are too few
-// for the pixels) fails.
+// data cannot be in the file (it starts outside it, the bytes are too few
+// for the pixels, or a DNG's strip or a tile runs past the file's end, by a
+// byte or more) fails, as does a picture above the pixel limits whose data
+// cannot be one (a lossless JPEG's markers are not where they belong).
 int RawDecodeHead(void* handle, const unsigned char* data, int size);
 // Decodes the whole image from memory. 0 means success. Afterwards the
 // handle keeps the header's values and the decoded pixels only.
 //
-// A file whose data the decoder cannot read whole fails: a data error on
-// the way, or a decoder that gave up before it read what the picture takes
-// (it would leave the rest of the picture as its memory held).
+// A file whose data the decoder cannot read whole fails: data that cannot
+// be a lossless JPEG where one belongs (looked at before anything is
+// unpacked, and before a picture is refused as too large to decode), a data
+// error on the way, or a decoder that gave up before it read what the
+// picture takes (it would leave the rest of the picture as its memory
+// held).
 int RawDecode(void* handle, const unsigned char* data, int size);
 // The smallest size the next RawDecode must still give (0 x 0, the default:
 // the whole picture); a picture at least twice that is decoded at half size,
@@ -60,7 +65,8 @@ void GetRawOutput(void* handle, void* pixels, int rowStride);
 // the image.
 void GetRawOutputRows(void* handle, int first_row, int rows, void* pixels, int rowStride);
 // Whether RawDecode would refuse the picture for the memory its decode
-// takes even at half size; only the header is read.
+// takes even at half size; only the header (and a lossless JPEG's markers:
+// data that cannot be a picture is not too large, but damaged) is read.
 bool RawDecodeTooLarge(const unsigned char* data, int size);
 // Whether a failure of RawDecodeHead or RawDecode |rc| was the file's data:
 // raw data that cannot be in the file, or that the decoder could not read

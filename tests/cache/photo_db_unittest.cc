@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -44,6 +45,11 @@ class PhotoDBTest : public ::testing::Test {
           "CREATE TABLE KeptChanges (seq INTEGER PRIMARY KEY, id1 INT64 NOT NULL, id2 INT64 NOT "
           "NULL, kind INT NOT NULL, change BLOB)"));
     }
+    if (version >= 7 && version <= PhotoDB::kCurrentVersionNumber) {
+      ASSERT_TRUE(db.Execute(
+          "CREATE TABLE UploadFiles (photoid1 INT64 NOT NULL, photoid2 INT64 NOT NULL, FileSize "
+          "INT64, FileTime INT64, MD5 BINARY(16), CONSTRAINT [] PRIMARY KEY (photoid1, photoid2))"));
+    }
     sql::MetaTable meta;
     ASSERT_TRUE(meta.Init(&db, version, compatible));
   }
@@ -61,7 +67,8 @@ TEST_F(PhotoDBTest, NewFileGetsEveryTableAndCurrentVersions) {
   PhotoDB db;
   ASSERT_TRUE(db.InitAt(path_));
   for (const char* table : {"collections", "collectionPhotoPairs", "collectionsShared", "Contacts",
-                            "photos", "Thumbnail", "Task", "KeptChanges", "UploadFiles", "meta"})
+                            "photos", "Thumbnail", "Task", "KeptChanges", "UploadFiles",
+                            "DisplayCopies", "meta"})
     EXPECT_TRUE(db.db().DoesTableExist(table)) << table;
   EXPECT_EQ(PhotoDB::kCurrentVersionNumber, db.meta_table().GetVersionNumber());
   EXPECT_EQ(4, db.meta_table().GetCompatibleVersionNumber());
@@ -77,8 +84,9 @@ TEST_F(PhotoDBTest, VersionStepsTable) {
   } cases[] = {
       {3, false, false},  // Every step: collections and memberships dropped.
       {4, false, true},   // From the second: memberships kept.
-      {5, true, true},    // The kept changes' and the upload files' tables added.
-      {6, true, true},    // Only the upload files' table added, every row kept.
+      {5, true, true},    // The kept changes', upload files' and display copies' tables.
+      {6, true, true},    // The upload files' and display copies' tables added.
+      {7, true, true},    // Only the display copies' table added, every row kept.
   };
   for (const Case& c : cases) {
     fs::remove(path_.value());
@@ -96,6 +104,7 @@ TEST_F(PhotoDBTest, VersionStepsTable) {
     }
     EXPECT_TRUE(db.db().IsSQLValid("SELECT seq, id1, id2, kind, change FROM KeptChanges"));
     EXPECT_TRUE(db.db().IsSQLValid("SELECT FileSize, FileTime, MD5 FROM UploadFiles"));
+    EXPECT_TRUE(db.db().IsSQLValid("SELECT id1, id2, MD5 FROM DisplayCopies")) << c.version;
   }
 }
 

@@ -311,7 +311,8 @@ TEST(EdgePicturesTest, RefusedPicturesAreRefusedForTheirTrueReason) {
        error_code::FILE_DAMAGED},
       {"a lossless JPEG", WithFrame(jpeg, '\xC3', 8), error_code::UNSUPPORTED_TYPE},
       {"a 12-bit JPEG", WithFrame(jpeg, '\xC1', 12), error_code::UNSUPPORTED_TYPE},
-      {"a JPEG of a thousand scans", hostile_test::RepeatLastScan(progressive, 1000),
+      // A first pass repeated, each repeat whole.
+      {"a JPEG of a thousand scans", hostile_test::RepeatScan(progressive, 2, 1000),
        error_code::UNSUPPORTED_TYPE},
       {"text", std::string(4000, 't'), error_code::UNSUPPORTED_TYPE},
   };

@@ -2,6 +2,7 @@
 // in proportion to its bytes, fail when its data cannot be what its header
 // says, and never hand out a copy that is not a sane picture.
 
+#include <math.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -327,7 +328,7 @@ TEST(HostileExifTest, ValuesOutOfTheirRangesAreNotKept) {
 // A camera's make and model are kept as text that shows as it reads: no
 // terminal escapes, no right-to-left override turning "gnp.exe" around, no
 // text hidden after a zero byte, no bytes that are no UTF-8, no 65,000
-// bytes. The terminating zero byte stays as the camera wrote it.
+// bytes, and no zero byte: the value's terminator is not kept.
 TEST(HostileExifTest, CameraStringsAreKeptCleaned) {
   const std::string z("\0", 1);
   struct Case {
@@ -335,25 +336,25 @@ TEST(HostileExifTest, CameraStringsAreKeptCleaned) {
     std::string value;                // the ASCII entry's bytes
     std::optional<std::string> kept;  // none: not kept
   } cases[] = {
-      {"a camera's make", "Canon" + z, "Canon" + z},
+      {"a camera's make", "Canon" + z, "Canon"},
       {"without a terminator", "Leica", "Leica"},
-      {"65,000 bytes", std::string(65000, 'A') + z, std::string(kMaxExifTextBytes, 'A') + z},
+      {"65,000 bytes", std::string(65000, 'A') + z, std::string(kMaxExifTextBytes, 'A')},
       {"cut at a character's end", std::string(kMaxExifTextBytes - 1, 'A') + "\xE5\x8D\x8E" + z,
-       std::string(kMaxExifTextBytes - 1, 'A') + z},
-      {"terminal escapes", "Canon\x1b[2J\x1b]0;owned\x07 EOS" + z, "Canon[2J]0;owned EOS" + z},
-      {"a right-to-left override", "Nikon \xE2\x80\xAEgnp.exe" + z, "Nikon gnp.exe" + z},
-      {"isolates and marks", "\xE2\x81\xA6Sony\xE2\x81\xA9\xE2\x80\x8F" + z, "Sony" + z},
-      {"text after a zero byte", "Sony" + z + "\x1b[31mhidden" + z, "Sony" + z},
+       std::string(kMaxExifTextBytes - 1, 'A')},
+      {"terminal escapes", "Canon\x1b[2J\x1b]0;owned\x07 EOS" + z, "Canon[2J]0;owned EOS"},
+      {"a right-to-left override", "Nikon \xE2\x80\xAEgnp.exe" + z, "Nikon gnp.exe"},
+      {"isolates and marks", "\xE2\x81\xA6Sony\xE2\x81\xA9\xE2\x80\x8F" + z, "Sony"},
+      {"text after a zero byte", "Sony" + z + "\x1b[31mhidden" + z, "Sony"},
       {"bytes that are no UTF-8", "Pen\xFF\xC0\xAFtax\xE5\x8D" + z,
-       "Pen\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDtax\xEF\xBF\xBD" + z},
-      {"an encoded surrogate", "A\xED\xA0\x80" + z, "A\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" + z},
+       "Pen\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDtax\xEF\xBF\xBD"},
+      {"an encoded surrogate", "A\xED\xA0\x80" + z, "A\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"C1 controls",
        "Fuji\xC2\x85\xC2\x9B"
        "film" +
            z,
-       "Fujifilm" + z},
-      {"tabs and line breaks", "Line\nbreak\ttab\r" + z, "Line break tab " + z},
-      {"Chinese", "\xE5\x8D\x8E\xE4\xB8\xBA" + z, "\xE5\x8D\x8E\xE4\xB8\xBA" + z},
+       "Fujifilm"},
+      {"tabs and line breaks", "Line\nbreak\ttab\r" + z, "Line break tab "},
+      {"Chinese", "\xE5\x8D\x8E\xE4\xB8\xBA" + z, "\xE5\x8D\x8E\xE4\xB8\xBA"},
       {"nothing but controls", "\x1b\x07\x7f" + z, {}},
   };
   for (const Case& c : cases) {
@@ -672,9 +673,11 @@ TEST(HostileJpegTest, DataEndingInsideTheImageFails) {
 // fit the memory limit; a file they fit at no scale is refused.
 TEST(HostileJpegTest, ScanWorkAndCoefficientMemoryAreBudgeted) {
   // Six scans: DC, 1-5, 6-63, a refinement of 1-63, of DC, of 1-63 again;
-  // 4.5 passes over the picture.
+  // 4.5 passes over the picture. The scan of 6-63 repeated (a first pass:
+  // each repeat decodes whole, as it did the first time) makes 46 scans and
+  // 44.5 passes.
   const std::string progressive = image_test::MakeGrayJpeg(1024, 1024, true);
-  const std::string rescanned = hostile_test::RepeatLastScan(progressive, 40);
+  const std::string rescanned = hostile_test::RepeatScan(progressive, 2, 40);
   const std::string baseline = image_test::MakeGrayJpeg(1024, 1024, false);
   const int64_t pixels = 1024 * 1024;
   struct Case {
@@ -761,6 +764,88 @@ TEST(HostileJpegTest, ArithmeticDataEndingEarlyFails) {
     ASSERT_TRUE(outcome.exited) << outcome.Describe();
     EXPECT_EQ(0, outcome.exit_code);
     EXPECT_LT(outcome.peak_growth, hostile_test::PeakAllowance(16 * kMiB)) << outcome.Describe();
+  }
+}
+
+// --- Damage after the picture data ------------------------------------------------
+
+// |png| cut |keep| of the way into the data of its (one) IDAT chunk.
+std::string CutInImageData(const std::string& png, double keep) {
+  const size_t type = png.find("IDAT");
+  const size_t length = (static_cast<unsigned char>(png[type - 4]) << 24) |
+                        (static_cast<unsigned char>(png[type - 3]) << 16) |
+                        (static_cast<unsigned char>(png[type - 2]) << 8) |
+                        static_cast<unsigned char>(png[type - 1]);
+  return png.substr(0, type + 4 + static_cast<size_t>(length * keep));
+}
+
+const std::string kIend("\0\0\0\0IEND\xAE\x42\x60\x82", 12);
+const std::string kEoi("\xFF\xD9", 2);
+
+// A PNG or JPEG whose picture data is whole is imported whatever is missing
+// or added after it; one whose picture data is cut is refused as damaged,
+// whether the file ends there or an end (an end chunk, an end marker)
+// follows at once.
+TEST(HostileLateDamageTest, WholePictureDataDecidesWhateverComesAfter) {
+  const std::string png = hostile_test::NoisePng(640, 480, false, 31);
+  const std::string interlaced = hostile_test::NoisePng(640, 480, true, 32);
+  const std::string baseline = image_test::MakePhotoJpeg({.width = 1600, .height = 1200});
+  const std::string progressive =
+      image_test::MakePhotoJpeg({.width = 1600, .height = 1200, .progressive = true});
+  // Decoded at 1/8 for its copies: its AC scans are left out unread.
+  const std::string wide =
+      image_test::MakePhotoJpeg({.width = 12000, .height = 1200, .progressive = true});
+  auto cut = [](const std::string& bytes, double keep) {
+    return bytes.substr(0, static_cast<size_t>(bytes.size() * keep));
+  };
+  auto before_last_scan = [](const std::string& jpeg) {
+    return jpeg.substr(0, jpeg.rfind("\xFF\xDA"));
+  };
+  const std::string text_cut_off =
+      png.substr(0, png.size() - 12) + std::string("\0\0\x03\xE8tEXt", 8) + "Comment\0cut";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int expected;
+  } cases[] = {
+      {"PNG", png, 0},
+      {"PNG without its end chunk", png.substr(0, png.size() - 12), 0},
+      {"PNG cut inside its end chunk", png.substr(0, png.size() - 5), 0},
+      {"PNG, a text chunk after the image data cut off", text_cut_off, 0},
+      {"interlaced PNG without its end chunk", interlaced.substr(0, interlaced.size() - 12), 0},
+      {"PNG cut 1 % before its image data ends", CutInImageData(png, 0.99),
+       error_code::FILE_DAMAGED},
+      {"PNG, an end chunk 1 % before its image data ends", CutInImageData(png, 0.99) + kIend,
+       error_code::FILE_DAMAGED},
+      {"interlaced PNG, an end chunk 1 % before its image data ends",
+       CutInImageData(interlaced, 0.99) + kIend, error_code::FILE_DAMAGED},
+      {"JPEG", baseline, 0},
+      {"JPEG without its end marker", baseline.substr(0, baseline.size() - 2), 0},
+      {"JPEG, bytes after its end marker", baseline + hostile_test::Noise(4096, 33), 0},
+      {"JPEG cut 1 % early", cut(baseline, 0.99), error_code::FILE_DAMAGED},
+      {"JPEG, its end marker 1 % early", cut(baseline, 0.99) + kEoi, error_code::FILE_DAMAGED},
+      {"progressive JPEG without its end marker", progressive.substr(0, progressive.size() - 2), 0},
+      {"progressive JPEG cut 1 % early", cut(progressive, 0.99), error_code::FILE_DAMAGED},
+      {"progressive JPEG, its end marker 1 % early", cut(progressive, 0.99) + kEoi,
+       error_code::FILE_DAMAGED},
+      {"progressive JPEG cut before its last scan", before_last_scan(progressive),
+       error_code::FILE_DAMAGED},
+      {"progressive JPEG, its end marker before its last scan",
+       before_last_scan(progressive) + kEoi, error_code::FILE_DAMAGED},
+      {"progressive JPEG at 1/8, its end marker before its last scan",
+       before_last_scan(wide) + kEoi, error_code::FILE_DAMAGED},
+      {"progressive JPEG at 1/8 without its end marker", wide.substr(0, wide.size() - 2), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    scoped_refptr<UploadData> data;
+    EXPECT_EQ(c.expected, ImportCopies(c.bytes, &data));
+    if (c.expected == 0) {
+      EXPECT_NE(std::make_pair(0, 0), JpegSize(data->m_display));
+    }
+    // The photo view's decode says the same.
+    DecodedImage image;
+    EXPECT_EQ(c.expected == 0, DecodeImage(Bytes(c.bytes), c.bytes.size(), &image));
   }
 }
 
@@ -900,6 +985,173 @@ TEST(HostileRawTest, DataTheDecoderCannotReadWholeIsRefused) {
     // The import's own copy of the file, and the raw data's first rows.
     EXPECT_LT(outcome.peak_growth,
               hostile_test::PeakAllowance(static_cast<int64_t>(c.dng.size()) + 48 * kMiB))
+        << outcome.Describe();
+  }
+}
+
+// A DNG of |megapixels| (3:2) in |layout|: its raw data stored flat at
+// |bits| a sample, a lossless JPEG in one strip, or lossless-JPEG tiles of
+// 256 x 256; a ramp, or (|level|) one level all over, made at once at any
+// size. The data comes last in the file; |data_end| gets where it ends
+// (before the padding to an even size).
+enum class DngLayout { kFlat, kLosslessStrip, kLosslessTiles };
+std::string MakeLayoutDng(DngLayout layout, int bits, double megapixels, bool level,
+                          size_t* data_end) {
+  const int height = static_cast<int>(sqrt(megapixels * 1e6 / 1.5)) & ~255;
+  const int width = height / 2 * 3;
+  const int mask = (1 << bits) - 1;
+  auto ramp = [mask](int x, int y) { return static_cast<uint16_t>((1000 + x / 2 + y / 3) & mask); };
+  auto lossless = [&](int w, int h, int x0, int y0) {
+    return level ? hostile_test::LosslessJpegOfOneLevel(w, h, bits)
+                 : hostile_test::LosslessJpeg(w, h, bits,
+                                              [&](int x, int y) { return ramp(x0 + x, y0 + y); });
+  };
+  hostile_test::DngData dng;
+  dng.width = width;
+  dng.height = height;
+  dng.bits = bits;
+  dng.compression = layout == DngLayout::kFlat ? 1 : 7;
+  switch (layout) {
+    case DngLayout::kFlat: {
+      const size_t bytes = static_cast<size_t>(width) * height * bits / 8;
+      if (level) {
+        dng.tiles.push_back(std::string(bytes, '\x40'));
+        break;
+      }
+      // Samples packed big-endian (16 bits: in the file's order, little).
+      std::string data;
+      data.reserve(bytes);
+      uint32_t pending = 0;
+      int filled = 0;
+      for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+          if (bits == 16) {
+            data.push_back(static_cast<char>(ramp(x, y) & 0xFF));
+            data.push_back(static_cast<char>(ramp(x, y) >> 8));
+            continue;
+          }
+          pending = pending << bits | ramp(x, y);
+          filled += bits;
+          while (filled >= 8) {
+            filled -= 8;
+            data.push_back(static_cast<char>(pending >> filled));
+          }
+        }
+      }
+      dng.tiles.push_back(std::move(data));
+      break;
+    }
+    case DngLayout::kLosslessStrip: dng.tiles.push_back(lossless(width, height, 0, 0)); break;
+    case DngLayout::kLosslessTiles:
+      dng.tile_width = 256;
+      dng.tile_length = 256;
+      for (int ty = 0; ty < height; ty += 256) {
+        for (int tx = 0; tx < width; tx += 256) dng.tiles.push_back(lossless(256, 256, tx, ty));
+      }
+      break;
+  }
+  const std::string dng_bytes = hostile_test::MakeDngOver(dng);
+  *data_end = dng_bytes.size() - (dng.tiles.back().size() & 1);
+  return dng_bytes;
+}
+
+// A DNG whose raw data's last byte is missing is refused as damaged from
+// its header, whatever its layout, its depth and its size: nothing of it is
+// unpacked. Whole, each is imported.
+TEST(HostileRawTest, DataCutByOneByteIsRefusedFromTheHeader) {
+  struct Case {
+    const char* name;
+    DngLayout layout;
+    int bits;
+    double megapixels;
+    bool level;  // one level all over (else a ramp, imported whole here)
+  } cases[] = {
+      {"flat, 8 bits, 2 MP", DngLayout::kFlat, 8, 2, false},
+      {"flat, 12 bits, 2 MP", DngLayout::kFlat, 12, 2, false},
+      {"flat, 16 bits, 2 MP", DngLayout::kFlat, 16, 2, false},
+      {"lossless JPEG strip, 12 bits, 2 MP", DngLayout::kLosslessStrip, 12, 2, false},
+      {"lossless JPEG strip, 16 bits, 2 MP", DngLayout::kLosslessStrip, 16, 2, false},
+      {"lossless JPEG tiles, 12 bits, 2 MP", DngLayout::kLosslessTiles, 12, 2, false},
+      {"lossless JPEG tiles, 14 bits, 2 MP", DngLayout::kLosslessTiles, 14, 2, false},
+      {"flat, 8 bits, 48 MP", DngLayout::kFlat, 8, 48, true},
+      {"flat, 16 bits, 24 MP", DngLayout::kFlat, 16, 24, true},
+      {"lossless JPEG strip, 12 bits, 48 MP", DngLayout::kLosslessStrip, 12, 48, true},
+      {"lossless JPEG tiles, 14 bits, 45 MP", DngLayout::kLosslessTiles, 14, 45, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    size_t data_end = 0;
+    const std::string whole = MakeLayoutDng(c.layout, c.bits, c.megapixels, c.level, &data_end);
+    ASSERT_LE(whole.size(), static_cast<size_t>(Brindle::kMaxImportFileSize));
+    const std::string cut = whole.substr(0, data_end - 1);
+    hostile_test::ChildOutcome outcome = RunLimited(
+        [&] {
+          PhotoFileInfo info;
+          if (ReadPhotoFileInfo(Bytes(cut), cut.size(), &info)) return 1;
+          if (!DecodeRawImage(Bytes(cut), cut.size()).isNull()) return 2;
+          scoped_refptr<UploadData> data;
+          if (ImportCopies(cut, &data) != error_code::FILE_DAMAGED) return 3;
+          return data->m_thumbnail || data->m_display ? 4 : 0;
+        },
+        30);
+    ASSERT_TRUE(outcome.exited) << outcome.Describe();
+    EXPECT_EQ(0, outcome.exit_code) << outcome.Describe();
+    // The import's own copy of the file and little more: no raw data.
+    EXPECT_LT(outcome.peak_growth,
+              hostile_test::PeakAllowance(static_cast<int64_t>(cut.size()) + 16 * kMiB))
+        << outcome.Describe();
+    if (!c.level) {
+      EXPECT_EQ(0, ImportCopies(whole));
+    }
+  }
+}
+
+// Garbage of 6 to 26 MB under a DNG header that claims a picture too large
+// to decode, or above the pixel limit: it cannot be that picture, and is
+// refused as damaged, never as too large, without a decode.
+TEST(HostileRawTest, GarbageIsRefusedAsDamagedNeverAsTooLarge) {
+  struct Case {
+    const char* name;
+    std::string dng;
+  } cases[] = {
+      {"noise where a lossless JPEG of 8400 x 6400 belongs",
+       MakeStripDng(8400, 6400, 12, 7, hostile_test::Noise(8 * kMiB, 11))},
+      {"the headers of a lossless JPEG of 8400 x 6400, then noise",
+       MakeStripDng(8400, 6400, 12, 7,
+                    hostile_test::LosslessJpegOverNoise(8400, 6400, 12, 8 * kMiB, 12))},
+      {"12 MB of noise claiming 20000 x 12000",
+       MakeStripDng(20000, 12000, 12, 7, hostile_test::Noise(12 * kMiB, 13))},
+      {"the headers of a lossless JPEG of 20000 x 10200, then noise",
+       MakeStripDng(20000, 10200, 12, 7,
+                    hostile_test::LosslessJpegOverNoise(20000, 10200, 12, 26 * kMiB, 14))},
+      {"tiles of noise claiming 8400 x 6400",
+       [] {
+         hostile_test::DngData dng;
+         dng.width = 8400;
+         dng.height = 6400;
+         dng.bits = 12;
+         dng.compression = 7;
+         dng.tile_width = 4200;
+         dng.tile_length = 3200;
+         for (int i = 0; i < 4; ++i) dng.tiles.push_back(hostile_test::Noise(2 * kMiB, 20 + i));
+         return hostile_test::MakeDngOver(dng);
+       }()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    hostile_test::ChildOutcome outcome = RunLimited(
+        [&] {
+          if (RawDecodeTooLarge(Bytes(c.dng), static_cast<int>(c.dng.size()))) return 1;
+          if (!DecodeRawImage(Bytes(c.dng), c.dng.size()).isNull()) return 2;
+          scoped_refptr<UploadData> data;
+          if (ImportCopies(c.dng, &data) != error_code::FILE_DAMAGED) return 3;
+          return data->m_thumbnail || data->m_display ? 4 : 0;
+        },
+        30);
+    ASSERT_TRUE(outcome.exited) << outcome.Describe();
+    EXPECT_EQ(0, outcome.exit_code) << outcome.Describe();
+    EXPECT_LT(outcome.peak_growth,
+              hostile_test::PeakAllowance(static_cast<int64_t>(c.dng.size()) + 16 * kMiB))
         << outcome.Describe();
   }
 }

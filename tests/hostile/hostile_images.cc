@@ -137,6 +137,22 @@ std::string RepeatLastScan(const std::string& jpeg, int times) {
   return out + "\xFF\xD9";
 }
 
+std::string RepeatScan(const std::string& jpeg, int index, int times) {
+  // A scan runs from its SOS to the next marker that is no restart, no
+  // stuffed byte and no fill.
+  size_t sos = 0;
+  for (int i = 0; i <= index; ++i) sos = jpeg.find("\xFF\xDA", i == 0 ? 0 : sos + 2);
+  size_t end = sos + 2;
+  while (true) {
+    end = jpeg.find('\xFF', end + 1);
+    const unsigned char next = static_cast<unsigned char>(jpeg[end + 1]);
+    if (next != 0x00 && next != 0xFF && (next < 0xD0 || next > 0xD7)) break;
+  }
+  std::string out = jpeg.substr(0, end);
+  for (int i = 0; i < times; ++i) out += jpeg.substr(sos, end - sos);
+  return out + jpeg.substr(end);
+}
+
 std::string WithFrameSize(const std::string& jpeg, int width, int height) {
   std::string out = jpeg;
   for (const char* marker : {"\xFF\xC0", "\xFF\xC2", "\xFF\xC9", "\xFF\xCA"}) {
@@ -296,6 +312,12 @@ std::string Noise(size_t size, uint32_t seed) {
   return out;
 }
 
+std::string LosslessJpegOfOneLevel(int width, int height, int bits) {
+  // Every sample is the first prediction, 2^(bits - 1): the code "0" each.
+  return LosslessJpegHeaders(width, height, bits) +
+         std::string(static_cast<size_t>(width) * height / 8, '\0') + std::string("\xFF\xD9", 2);
+}
+
 std::string LosslessJpegOverNoise(int width, int height, int bits, size_t bytes, uint32_t seed) {
   return LosslessJpegHeaders(width, height, bits) + Noise(bytes, seed) + std::string("\xFF\xD9", 2);
 }
@@ -325,6 +347,30 @@ std::string MakeZeroPng(int width, int height, int stored_rows, bool interlaced,
     uLong crc = crc32(0, reinterpret_cast<const Bytef*>(out.data() + 12), 17);
     PutU32(&out, 29, static_cast<uint32_t>(crc));
   }
+  return out;
+}
+
+std::string NoisePng(int width, int height, bool interlaced, uint32_t seed) {
+  std::string out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_set_write_fn(png, &out, &PngWrite, &PngFlush);
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB,
+               interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  // One IDAT chunk for the whole stream.
+  png_set_compression_buffer_size(png, 64 * 1024 * 1024);
+  png_write_info(png, info);
+  const std::string pixels = Noise(static_cast<size_t>(width) * height * 3, seed);
+  const int passes = interlaced ? png_set_interlace_handling(png) : 1;
+  for (int pass = 0; pass < passes; ++pass) {
+    for (int y = 0; y < height; ++y) {
+      png_write_row(png, reinterpret_cast<png_const_bytep>(pixels.data() +
+                                                           static_cast<size_t>(y) * width * 3));
+    }
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
   return out;
 }
 

@@ -20,6 +20,9 @@ std::string ExifFanOutBlock(size_t size);
 
 // |jpeg| with its last scan repeated |times| more times before the EOI.
 std::string RepeatLastScan(const std::string& jpeg, int times);
+// |jpeg| with its scan |index| (from 0) repeated |times| more times right
+// after it.
+std::string RepeatScan(const std::string& jpeg, int index, int times);
 // |jpeg| with the size in its frame header (baseline, progressive, or
 // arithmetic-coded) replaced.
 std::string WithFrameSize(const std::string& jpeg, int width, int height);
@@ -62,6 +65,9 @@ std::string LosslessJpeg(int width, int height, int bits,
 // The headers of a lossless JPEG of width x height samples (up to the scan's
 // start) followed by |bytes| entropy-coded bytes of noise and the end marker.
 std::string LosslessJpegOverNoise(int width, int height, int bits, size_t bytes, uint32_t seed);
+// The same of one level all over (every difference 0: a bit a sample),
+// made at once at any size; width x height a multiple of 8.
+std::string LosslessJpegOfOneLevel(int width, int height, int bits);
 // |size| bytes of noise.
 std::string Noise(size_t size, uint32_t seed);
 
@@ -71,6 +77,10 @@ std::string Noise(size_t size, uint32_t seed);
 // a decompression bomb: a 1-bit 23170 x 23170 picture takes 65 KB.
 std::string MakeZeroPng(int width, int height, int stored_rows, bool interlaced = false,
                         int bit_depth = 8, bool rgba = false);
+
+// An 8-bit RGB PNG of noise, width x height, one IDAT chunk: its data is
+// spread evenly over the rows, so that a cut anywhere in it loses rows.
+std::string NoisePng(int width, int height, bool interlaced, uint32_t seed);
 
 }  // namespace hostile_test
 

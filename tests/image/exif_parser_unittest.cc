@@ -87,8 +87,8 @@ TEST(ExifParserTest, BigAndLittleEndianGiveTheSameValues) {
 TEST(ExifParserTest, MapsEveryTagOfTheTable) {
   scoped_refptr<Protobuf::Photo> photo = PhotoFrom(FullExif(false));
   EXPECT_EQ(6, photo->orientation());
-  EXPECT_EQ(std::string("Canon\0", 6), photo->make());  // terminator kept
-  EXPECT_EQ(std::string("EOS 5D Mark IV\0", 15), photo->model());
+  EXPECT_EQ("Canon", photo->make());  // no terminator
+  EXPECT_EQ("EOS 5D Mark IV", photo->model());
   EXPECT_EQ(2, photo->exposureprogram());
   EXPECT_EQ(1u, photo->exposuretime().num());
   EXPECT_EQ(250u, photo->exposuretime().denum());

@@ -138,7 +138,9 @@ TEST(JpegExifTest, ReadFile) {
 // A PNG whose IHDR claims |width| x |height| (CRC fixed up).
 std::string PngWithSize(std::string png, uint32_t width, uint32_t height);
 
-TEST(PngExifTest, ReadsSizeOfCompleteStreamsOnly) {
+// The size is read once the image data begins: whether its rows are all
+// there is told by decoding them, whatever follows them.
+TEST(PngExifTest, ReadsSizeOnceTheImageDataBegins) {
   const std::string png = image_test::MakePng(150, 100);
   struct Case {
     const char* name;
@@ -146,8 +148,9 @@ TEST(PngExifTest, ReadsSizeOfCompleteStreamsOnly) {
     bool ok;
   } cases[] = {
       {"whole", png, true},
-      {"cut before IEND", png.substr(0, png.size() - 12), false},
-      {"cut inside IDAT", png.substr(0, png.size() / 2), false},
+      {"cut before IEND", png.substr(0, png.size() - 12), true},
+      {"cut inside IDAT", png.substr(0, png.size() / 2), true},
+      {"cut before IDAT", png.substr(0, png.find("IDAT") - 4), false},
       {"signature only", png.substr(0, 8), false},
       {"seven bytes", png.substr(0, 7), false},
       {"bad signature", "\x89PNX\r\n\x1a\n" + png.substr(8), false},
@@ -242,7 +245,7 @@ TEST(ReadPhotoFileInfoTest, ByImageType) {
   ASSERT_TRUE(info.photo);
   EXPECT_EQ(8, info.photo->orientation());
   EXPECT_EQ(800, info.photo->isospeedratings());
-  EXPECT_EQ(std::string("Nikon\0", 6), info.photo->make());
+  EXPECT_EQ("Nikon", info.photo->make());
 
   // An existing photo is filled, not replaced.
   PhotoFileInfo png_info;
@@ -312,7 +315,7 @@ TEST(ReadPhotoFileInfoTest, ExiftoolWrittenJpeg) {
   ASSERT_TRUE(ReadPhotoFileInfo(Bytes(bytes), bytes.size(), &info));
   EXPECT_EQ(640, info.width);
   EXPECT_EQ(3, info.photo->orientation());
-  EXPECT_EQ(std::string("Pentax\0", 7), info.photo->make());
+  EXPECT_EQ("Pentax", info.photo->make());
   EXPECT_EQ(1600, info.photo->isospeedratings());
   EXPECT_FLOAT_EQ(5.6f, info.photo->fnumber());
   EXPECT_EQ(1u, info.photo->exposuretime().num());
