@@ -31,6 +31,7 @@
 #include "core/sql/statement.h"
 #include "gtest/gtest.h"
 #include "tests/common/cache_fixture.h"
+#include "tests/disk/fault_vfs.h"
 
 namespace disk_test {
 
@@ -188,6 +189,22 @@ class DiskCacheTest : public ::testing::Test {
  private:
   std::mutex notices_lock_;
   std::vector<scoped_refptr<cache::CacheNotice> > notices_;
+};
+
+// The same on a file system that fails as a full or a read-only disk fails
+// while the test wants it (vfs_->Set).
+class FaultDiskCacheTest : public DiskCacheTest {
+ protected:
+  void SetUp() override {
+    DiskCacheTest::SetUp();
+    vfs_.reset(new FaultVfs(dir_.string()));
+  }
+  void TearDown() override {
+    DiskCacheTest::TearDown();
+    vfs_.reset();
+  }
+
+  std::unique_ptr<FaultVfs> vfs_;
 };
 
 }  // namespace disk_test

@@ -26,17 +26,8 @@ const int kImported = 5;
 UniqueID PhotoId(int i) { return UniqueID(100 + i, 20); }
 std::string PhotoName(int i) { return "k" + std::to_string(i) + ".jpg"; }
 
-class KeptWritesFileTest : public DiskCacheTest {
+class KeptWritesFileTest : public FaultDiskCacheTest {
  protected:
-  void SetUp() override {
-    DiskCacheTest::SetUp();
-    vfs_.reset(new FaultVfs(dir_.string()));
-  }
-  void TearDown() override {
-    DiskCacheTest::TearDown();
-    vfs_.reset();
-  }
-
   // Five photos imported while the folder is read-only, the program closed:
   // their writes are in the file of kept writes.
   void KeepImports() {
@@ -57,8 +48,6 @@ class KeptWritesFileTest : public DiskCacheTest {
   }
 
   fs::path kept() const { return user_ / cache::CacheManager::kKeptWritesName; }
-
-  std::unique_ptr<FaultVfs> vfs_;
 };
 
 std::string RandomBytes(size_t size) {

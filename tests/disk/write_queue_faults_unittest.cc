@@ -23,17 +23,8 @@ const UniqueID kAlbum(1, 10);
 const UniqueID kPhotoA(1, 20);
 const UniqueID kPhotoB(2, 20);
 
-class WriteQueueFaultsTest : public DiskCacheTest {
+class WriteQueueFaultsTest : public FaultDiskCacheTest {
  protected:
-  void SetUp() override {
-    DiskCacheTest::SetUp();
-    vfs_.reset(new FaultVfs(dir_.string()));
-  }
-  void TearDown() override {
-    DiskCacheTest::TearDown();
-    vfs_.reset();
-  }
-
   // A photo record with a note of |note_size| bytes.
   scoped_refptr<Protobuf::Photo> Photo(const UniqueID& id, const std::string& name,
                                        size_t note_size = 8) {
@@ -50,8 +41,6 @@ class WriteQueueFaultsTest : public DiskCacheTest {
   }
 
   int64 FileSize() { return static_cast<int64>(fs::file_size(user_ / "photo.db")); }
-
-  std::unique_ptr<FaultVfs> vfs_;
 };
 
 struct FaultCase {
