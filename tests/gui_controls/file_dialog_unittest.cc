@@ -276,7 +276,7 @@ TEST_F(FileDialogTest, TheDialogSpeaksChineseAndCarriesItsPrompt) {
   FileDialogRequest r;
   r.kind = FileDialogRequest::CHOOSE_FOLDER;
   r.title = UiText(IDS_FOLDER_DIALOG_TITLE);
-  r.prompt = QStringLiteral("请选择照片的存储路径(3张)：");
+  r.prompt = UiText(IDS_EXPORT_PHOTOS_PROMPT).arg(3);
   r.directory = folder;
   r.name_filters = FilterListToNameFilters(kImageFilter);
   QFileDialog dialog;

@@ -396,7 +396,9 @@ TEST_F(DayTest, LogOutDuringUploadThenSecondUser) {
     ConfirmBoxView* box = nullptr;
     for (QWidget* w = ok; w && !box; w = w->parentWidget()) box = dynamic_cast<ConfirmBoxView*>(w);
     ASSERT_TRUE(box);
-    EXPECT_EQ(QStringLiteral("当前还有上传/下载任务未完成，是否确认退出？"), box->label()->text());
+    // Asked as a log-out: the program goes on.
+    EXPECT_EQ(QStringLiteral("登出确认"), box->title());
+    EXPECT_EQ(QStringLiteral("当前还有上传/下载任务未完成，是否确认登出？"), box->label()->text());
     Screenshot(MainWindowWidget(), "08-logout-during-upload.png");
     Click(ok);
     ASSERT_TRUE(WaitFor([] { return !LoggedIn() && FindVisible("login.own.id"); }))

@@ -123,6 +123,17 @@ T* WaitForShown() {
   return shown && shown->isVisible() ? shown : nullptr;
 }
 
+// The main window's shown widget of C++ type T, for the dialogs without a
+// meta-object of their own; null when none shows.
+template <class T>
+T* ShownByType() {
+  for (QWidget* child : MainWindowWidget()->findChildren<QWidget*>()) {
+    T* view = dynamic_cast<T*>(child);
+    if (view && view->isVisible()) return view;
+  }
+  return nullptr;
+}
+
 // Shows each file dialog the program asks for as the program's runner does
 // (configured, in the details view a user may pick), has the tour look at
 // it, and answers it cancelled.
@@ -462,13 +473,7 @@ TEST_F(LookTourTest, EveryPageAndDialog) {
         new RenameAlbumView(root()->modules()->GetAlbumsModel(), &TestTheme(), trip));
     // The dialog has no meta-object of its own: found by its C++ type.
     RenameAlbumView* rename = nullptr;
-    ASSERT_TRUE(WaitFor([&] {
-      for (QWidget* child : MainWindowWidget()->findChildren<QWidget*>()) {
-        RenameAlbumView* view = dynamic_cast<RenameAlbumView*>(child);
-        if (view && view->isVisible()) rename = view;
-      }
-      return rename != nullptr;
-    }));
+    ASSERT_TRUE(WaitFor([&] { return (rename = ShownByType<RenameAlbumView>()) != nullptr; }));
     Look("rename-album");
     Click(rename->cancel_button());
     EXPECT_TRUE(WaitFor([&] {
@@ -849,13 +854,7 @@ TEST_F(LookTourTest, FirstStartNewUserAndNotices) {
     root()->hub()->ShowMessage(UiText(IDS_CACHE_NOTICE_TITLE),
                                NotKeptText(UiText(IDS_CACHE_NOT_KEPT_AT_EXIT), not_kept));
     AlertBoxView* box = nullptr;
-    ASSERT_TRUE(WaitFor([&] {
-      for (QWidget* child : MainWindowWidget()->findChildren<QWidget*>()) {
-        AlertBoxView* view = dynamic_cast<AlertBoxView*>(child);
-        if (view && view->isVisible()) box = view;
-      }
-      return box != nullptr;
-    }));
+    ASSERT_TRUE(WaitFor([&] { return (box = ShownByType<AlertBoxView>()) != nullptr; }));
     Look("not-kept-at-logout");
     Click(box->ok_button());
   };

@@ -31,6 +31,19 @@
 
 namespace {
 
+// A prompt or caption that ends in the full-width colon keeps to
+// full-width brackets: "（3张）：", never "(3张)：".
+TEST(UiTextLookTest, FullWidthSentencesUseFullWidthBrackets) {
+  const QChar colon(0xff1a);
+  for (int id = 0; id < UI_TEXT_COUNT; ++id) {
+    const QString text = UiText(static_cast<UiTextId>(id));
+    if (!text.trimmed().endsWith(colon)) continue;
+    EXPECT_FALSE(text.contains(QLatin1Char('(')) || text.contains(QLatin1Char(')')))
+        << id << ": " << text.toStdString();
+  }
+  EXPECT_TRUE(UiText(IDS_EXPORT_PHOTOS_PROMPT).trimmed().endsWith(colon));
+}
+
 TEST(ElisionTest, WholeWhenItFitsElseEllipsisWithinTheWidth) {
   const QFontMetrics metrics(TestTheme().GetDefaultFont());
   const QString account = QStringLiteral("a.very.long.account.name@brindle.test");

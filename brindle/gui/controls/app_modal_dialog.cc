@@ -29,10 +29,10 @@
 
 namespace {
 
-// The widest a message runs before it wraps, as in the in-window message
-// boxes: a short message stays on one line rather than breaking inside a
-// word.
-const int kMaxMessageWidth = 320;
+// The widest a message runs before it wraps: a short message stays on one
+// line rather than breaking inside a word, a line of a path beside a
+// sentence leaves none of its words alone on a line.
+const int kMaxMessageWidth = 420;
 // The room around the text of a button in the program's look, and its
 // least width: the message boxes' buttons.
 const int kButtonTextPadding = 8;
