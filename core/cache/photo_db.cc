@@ -154,8 +154,11 @@ const std::map<std::string, std::vector<std::string> >& CurrentColumns() {
 
 }  // namespace
 
-bool PhotoDB::HasCurrentSchema(std::string* problem) {
+bool PhotoDB::HasCurrentSchema(std::string* problem) { return HasSchemaBesides(nullptr, problem); }
+
+bool PhotoDB::HasSchemaBesides(const char* left_out, std::string* problem) {
   for (const auto& table : CurrentColumns()) {
+    if (left_out && table.first == left_out) continue;
     sql::Statement info(db_.GetUniqueStatement("SELECT name FROM pragma_table_info(?)"));
     info.BindString(0, table.first);
     std::vector<std::string> columns;
@@ -238,6 +241,7 @@ bool PhotoDB::EnsureCurrentVersion() {
   }
 
   int cur_version = meta_table_.GetVersionNumber();
+  const int found_version = cur_version;
   if (cur_version == 3) {
     sql::Transaction transaction(&db_);
     if (!transaction.Begin()) return false;
@@ -258,6 +262,10 @@ bool PhotoDB::EnsureCurrentVersion() {
     cur_version = 5;
   }
   if (cur_version == 5) {
+    // A file found at 5 whose tables are not this cache's (another
+    // program's, or a damaged schema) gets no step: it stays as it is, and
+    // the cache sets it aside whole (HasCurrentSchema fails for it).
+    if (found_version == 5 && !HasSchemaBesides("DisplayCopies", nullptr)) return true;
     sql::Transaction transaction(&db_);
     if (!transaction.Begin()) return false;
     if (!UpgradeToVersion6()) return false;

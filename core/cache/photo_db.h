@@ -78,6 +78,9 @@ class PhotoDB {
   sql::MetaTable& meta_table() { return meta_table_; }
 
  private:
+  // HasCurrentSchema leaving out the table |left_out| (none: null).
+  bool HasSchemaBesides(const char* left_out, std::string* problem);
+
   sql::Connection db_;
   sql::MetaTable meta_table_;
   PhotoDBFault fault_ = PhotoDBFault::kNone;

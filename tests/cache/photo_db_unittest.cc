@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -73,11 +72,10 @@ TEST_F(PhotoDBTest, VersionStepsTable) {
   } cases[] = {
       {3, false, false},  // Every step: collections and memberships dropped.
       {4, false, true},   // From the second: memberships kept.
-      {5, true, true},    // Only the digests of display copies added.
   };
   for (const Case& c : cases) {
     fs::remove(path_.value());
-    MakeOldFile(c.version, std::min(c.version, 4));  // 4: what version 5 wrote
+    MakeOldFile(c.version, c.version);
     PhotoDB db;
     ASSERT_TRUE(db.InitAt(path_)) << c.version;
     EXPECT_EQ(6, db.meta_table().GetVersionNumber());
@@ -85,10 +83,31 @@ TEST_F(PhotoDBTest, VersionStepsTable) {
     EXPECT_EQ(c.collections_kept ? 1 : 0, Count(db.db(), "collections")) << c.version;
     EXPECT_EQ(c.pairs_kept ? 1 : 0, Count(db.db(), "collectionPhotoPairs")) << c.version;
     EXPECT_EQ(1, Count(db.db(), "photos")) << c.version;
-    if (c.version < 5) {
-      EXPECT_TRUE(db.db().IsSQLValid("SELECT OwnerID, CollectionType FROM collections"));
-    }
+    EXPECT_TRUE(db.db().IsSQLValid("SELECT OwnerID, CollectionType FROM collections"));
     EXPECT_TRUE(db.db().IsSQLValid("SELECT id1, id2, MD5 FROM DisplayCopies")) << c.version;
+  }
+}
+
+// A file of version 5 (no digests of display copies) gets their table and
+// keeps its rows; one whose tables are another program's gets no step.
+TEST_F(PhotoDBTest, Version5FileGetsTheDigestTableUnlessItsTablesAreAnothers) {
+  for (bool foreign : {false, true}) {
+    SCOPED_TRACE(foreign);
+    fs::remove(path_.value());
+    {
+      PhotoDB db;
+      ASSERT_TRUE(db.InitAt(path_));
+      ASSERT_TRUE(db.db().Execute("DROP TABLE DisplayCopies"));
+      ASSERT_TRUE(db.db().Execute("INSERT INTO photos (id1, id2, LastModify) VALUES (3, 4, 99)"));
+      if (foreign) ASSERT_TRUE(db.db().Execute("ALTER TABLE photos ADD COLUMN Other TEXT"));
+      ASSERT_TRUE(db.meta_table().SetVersionNumber(5));
+    }
+    PhotoDB db;
+    ASSERT_TRUE(db.InitAt(path_));
+    EXPECT_EQ(foreign ? 5 : 6, db.meta_table().GetVersionNumber());
+    EXPECT_NE(foreign, db.db().DoesTableExist("DisplayCopies"));
+    EXPECT_EQ(!foreign, db.HasCurrentSchema(nullptr));
+    EXPECT_EQ(1, Count(db.db(), "photos"));
   }
 }
 
