@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -174,8 +175,20 @@ const std::map<std::string, std::vector<std::string> >& CurrentColumns() {
 
 }  // namespace
 
-bool PhotoDB::HasCurrentSchema(std::string* problem) {
+bool PhotoDB::HasCurrentSchema(std::string* problem) { return HasSchemaBesides({}, problem); }
+
+// static
+std::set<std::string> PhotoDB::TablesAddedAfter(int version) {
+  std::set<std::string> tables;
+  if (version < 6) tables.insert("KeptChanges");
+  if (version < 7) tables.insert("UploadFiles");
+  if (version < 8) tables.insert("DisplayCopies");
+  return tables;
+}
+
+bool PhotoDB::HasSchemaBesides(const std::set<std::string>& left_out, std::string* problem) {
   for (const auto& table : CurrentColumns()) {
+    if (left_out.count(table.first)) continue;
     sql::Statement info(db_.GetUniqueStatement("SELECT name FROM pragma_table_info(?)"));
     info.BindString(0, table.first);
     std::vector<std::string> columns;
@@ -304,6 +317,7 @@ bool PhotoDB::EnsureCurrentVersion() {
   }
 
   int cur_version = meta_table_.GetVersionNumber();
+  const int found_version = cur_version;
   if (cur_version == 3) {
     sql::Transaction transaction(&db_);
     if (!transaction.Begin()) return false;
@@ -323,6 +337,12 @@ bool PhotoDB::EnsureCurrentVersion() {
     if (!transaction.Commit()) return false;
     cur_version = 5;
   }
+  // A file found at 5 or later whose tables are not this cache's (another
+  // program's, or a damaged schema) gets no step: it stays as it is, and the
+  // cache sets it aside whole (HasCurrentSchema fails for it).
+  if (found_version >= 5 && found_version < kCurrentVersionNumber &&
+      !HasSchemaBesides(TablesAddedAfter(found_version), nullptr))
+    return true;
   if (cur_version == 5) {
     // The kept changes: a table an older program leaves alone.
     sql::Transaction transaction(&db_);

@@ -1,6 +1,7 @@
 #ifndef CORE_CACHE_PHOTO_DB_H_
 #define CORE_CACHE_PHOTO_DB_H_
 
+#include <set>
 #include <string>
 
 #include "base/basictypes.h"
@@ -37,6 +38,8 @@ class PhotoDB {
   // display copies' digests; a program of version 5 uses the file as it is.
   static const int kCurrentVersionNumber = 8;
   static const int kCompatibleVersionNumber = 4;
+  // The tables a file of |version| (5 or later) lacks that later steps add.
+  static std::set<std::string> TablesAddedAfter(int version);
 
   PhotoDB();
   ~PhotoDB();
@@ -94,6 +97,10 @@ class PhotoDB {
   sql::MetaTable& meta_table() { return meta_table_; }
 
  private:
+  // HasCurrentSchema leaving out the tables |left_out|.
+  bool HasSchemaBesides(const std::set<std::string>& left_out, std::string* problem);
+
+
   sql::Connection db_;
   sql::MetaTable meta_table_;
   PhotoDBFault fault_ = PhotoDBFault::kNone;

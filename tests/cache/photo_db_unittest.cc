@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -105,6 +104,32 @@ TEST_F(PhotoDBTest, VersionStepsTable) {
     EXPECT_TRUE(db.db().IsSQLValid("SELECT seq, id1, id2, kind, change FROM KeptChanges"));
     EXPECT_TRUE(db.db().IsSQLValid("SELECT FileSize, FileTime, MD5 FROM UploadFiles"));
     EXPECT_TRUE(db.db().IsSQLValid("SELECT id1, id2, MD5 FROM DisplayCopies")) << c.version;
+  }
+}
+
+// A file of version 5 or 7 (without the tables added since) gets them and
+// keeps its rows; one whose tables are another program's gets no step.
+TEST_F(PhotoDBTest, AnOlderFileGetsTheNewTablesUnlessItsTablesAreAnothers) {
+  for (int version : {5, 7})
+  for (bool foreign : {false, true}) {
+    SCOPED_TRACE(testing::Message() << version << (foreign ? " foreign" : ""));
+    fs::remove(path_.value());
+    {
+      PhotoDB db;
+      ASSERT_TRUE(db.InitAt(path_));
+      for (const std::string& table : PhotoDB::TablesAddedAfter(version))
+        ASSERT_TRUE(db.db().Execute(("DROP TABLE " + table).c_str()));
+      ASSERT_TRUE(db.db().Execute("INSERT INTO photos (id1, id2, LastModify) VALUES (3, 4, 99)"));
+      if (foreign) ASSERT_TRUE(db.db().Execute("ALTER TABLE photos ADD COLUMN Other TEXT"));
+      ASSERT_TRUE(db.meta_table().SetVersionNumber(version));
+    }
+    PhotoDB db;
+    ASSERT_TRUE(db.InitAt(path_));
+    EXPECT_EQ(foreign ? version : PhotoDB::kCurrentVersionNumber,
+              db.meta_table().GetVersionNumber());
+    EXPECT_NE(foreign, db.db().DoesTableExist("DisplayCopies"));
+    EXPECT_EQ(!foreign, db.HasCurrentSchema(nullptr));
+    EXPECT_EQ(1, Count(db.db(), "photos"));
   }
 }
 
