@@ -157,26 +157,31 @@ const std::map<std::string, std::vector<std::string> >& CurrentColumns() {
 
 }  // namespace
 
+bool PhotoDB::TableIsCurrent(const std::string& table, bool* unreadable) {
+  const std::vector<std::string>& current = CurrentColumns().at(table);
+  sql::Statement info(db_.GetUniqueStatement("SELECT name FROM pragma_table_info(?)"));
+  info.BindString(0, table);
+  std::vector<std::string> columns;
+  while (info.Step()) columns.push_back(info.ColumnString(0));
+  if (unreadable) *unreadable = !info.Succeeded() && columns.empty() && db_.is_open();
+  bool same = columns.size() == current.size();
+  for (size_t i = 0; same && i < columns.size(); ++i)
+    same = ::StringToLowerASCII(columns[i]) == ::StringToLowerASCII(current[i]);
+  return same;
+}
+
 bool PhotoDB::HasCurrentSchema(std::string* problem) {
   for (const auto& table : CurrentColumns()) {
-    sql::Statement info(db_.GetUniqueStatement("SELECT name FROM pragma_table_info(?)"));
-    info.BindString(0, table.first);
-    std::vector<std::string> columns;
-    while (info.Step()) columns.push_back(info.ColumnString(0));
-    if (!info.Succeeded() && columns.empty() && db_.is_open()) {
-      // The table list itself could not be read.
-      if (problem) *problem = "the schema of " + table.first + " cannot be read";
-      return false;
+    bool unreadable = false;
+    if (TableIsCurrent(table.first, &unreadable)) continue;
+    if (problem) {
+      // The table list itself could not be read, or the table is not ours.
+      *problem = unreadable ? "the schema of " + table.first + " cannot be read"
+                 : db_.DoesTableExist(table.first.c_str())
+                     ? "the table " + table.first + " has other columns"
+                     : "no table " + table.first;
     }
-    bool same = columns.size() == table.second.size();
-    for (size_t i = 0; same && i < columns.size(); ++i)
-      same = ::StringToLowerASCII(columns[i]) == ::StringToLowerASCII(table.second[i]);
-    if (!same) {
-      if (problem)
-        *problem = columns.empty() ? "no table " + table.first
-                                   : "the table " + table.first + " has other columns";
-      return false;
-    }
+    return false;
   }
   return true;
 }
@@ -260,7 +265,10 @@ bool PhotoDB::EnsureCurrentVersion() {
     if (!transaction.Commit()) return false;
     cur_version = 5;
   }
-  if (cur_version == 5) {
+  // The file of what identified each upload's file hangs off the upload
+  // rows: a file whose Task table is not ours (another program's, or
+  // damaged) is left as it is, to be set aside whole.
+  if (cur_version == 5 && TableIsCurrent("Task")) {
     // A table of its own: a program of version 5 reads and writes the file
     // as before (its uploads simply have no file identity).
     sql::Transaction transaction(&db_);
@@ -270,7 +278,7 @@ bool PhotoDB::EnsureCurrentVersion() {
     if (!transaction.Commit()) return false;
     cur_version = 6;
   }
-  CHECK(cur_version == kCurrentVersionNumber);
+  CHECK(cur_version == kCurrentVersionNumber || cur_version == 5);
   return true;
 }
 

@@ -33,8 +33,8 @@ enum class PhotoDBFault {
 // and its meta table. Used on the DB thread only, by the cache manager.
 class PhotoDB {
  public:
-  static const int kCurrentVersionNumber = 6;
-  static const int kCompatibleVersionNumber = 4;
+  static constexpr int kCurrentVersionNumber = 6;
+  static constexpr int kCompatibleVersionNumber = 4;
 
   PhotoDB();
   ~PhotoDB();
@@ -76,6 +76,10 @@ class PhotoDB {
   sql::MetaTable& meta_table() { return meta_table_; }
 
  private:
+  // Whether the table |table| of the current schema is there with exactly
+  // its columns; |*unreadable| (when given): its columns could not be read.
+  bool TableIsCurrent(const std::string& table, bool* unreadable = nullptr);
+
   sql::Connection db_;
   sql::MetaTable meta_table_;
   PhotoDBFault fault_ = PhotoDBFault::kNone;

@@ -39,6 +39,12 @@ class PhotoDBTest : public ::testing::Test {
     ASSERT_TRUE(db.Execute(
         "CREATE TABLE photos (id1 INT64 NOT NULL, id2 INT64 NOT NULL, LastModify INT64 NOT NULL)"));
     ASSERT_TRUE(db.Execute("INSERT INTO photos VALUES (3, 4, 99)"));
+    // A queued upload.
+    ASSERT_TRUE(db.Execute(
+        "CREATE TABLE [Task] ([id1] INT64, [id2] INT64, [photoid1] INT64, [photoid2] INT64, "
+        "[collectionid1] INT64, [collectionid2] INT64, [type] INT, [param] TEXT, CONSTRAINT [] "
+        "PRIMARY KEY ([id1], [id2]))"));
+    ASSERT_TRUE(db.Execute("INSERT INTO Task VALUES (3, 4, 3, 4, 1, 2, 0, NULL)"));
     sql::MetaTable meta;
     ASSERT_TRUE(meta.Init(&db, version, compatible));
   }
@@ -85,7 +91,13 @@ TEST_F(PhotoDBTest, VersionStepsTable) {
     EXPECT_EQ(c.collections_kept ? 1 : 0, Count(db.db(), "collections")) << c.version;
     EXPECT_EQ(c.pairs_kept ? 1 : 0, Count(db.db(), "collectionPhotoPairs")) << c.version;
     EXPECT_EQ(1, Count(db.db(), "photos")) << c.version;
-    EXPECT_TRUE(db.db().IsSQLValid("SELECT OwnerID, CollectionType FROM collections"));
+    // Made again by the step to version 5.
+    if (!c.collections_kept) {
+      EXPECT_TRUE(db.db().IsSQLValid("SELECT OwnerID, CollectionType FROM collections"));
+    }
+    // The upload keeps its row; what identified its file is not known.
+    EXPECT_EQ(1, Count(db.db(), "Task")) << c.version;
+    EXPECT_EQ(0, Count(db.db(), "UploadFiles")) << c.version;
     EXPECT_TRUE(db.db().IsSQLValid("SELECT FileSize, FileTime, MD5 FROM UploadFiles"));
   }
 }

@@ -136,14 +136,7 @@ TEST_F(ChangedFileUploadTest, WhatIsSentIsThePhotoAsItWasImported) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const FilePath file = WriteFile("photo" + std::to_string(++n) + ".jpg", c.before);
-    const size_t imported = recorder_.Count(Heard::PHOTO_IMPORTED);
-    importer()->Pause();
-    Append(kAlbum, {file});
-    RunUntil([this, imported]() {
-      return static_cast<size_t>(recorder_.Count(Heard::PHOTO_IMPORTED)) > imported;
-    });
-    WaitLoadedAhead(1);
-    const UniqueID id = ImportedId(imported);
+    const UniqueID id = ImportPaused(kAlbum, file);
     // Changed while the program runs, or while it is not running: then the
     // upload comes from the row the cache kept.
     if (c.restart) StopDataLayer();
