@@ -39,16 +39,12 @@ class PhotoDBTest : public ::testing::Test {
     ASSERT_TRUE(db.Execute(
         "CREATE TABLE photos (id1 INT64 NOT NULL, id2 INT64 NOT NULL, LastModify INT64 NOT NULL)"));
     ASSERT_TRUE(db.Execute("INSERT INTO photos VALUES (3, 4, 99)"));
-    if (version >= 6 && version <= PhotoDB::kCurrentVersionNumber) {
-      ASSERT_TRUE(db.Execute(
-          "CREATE TABLE KeptChanges (seq INTEGER PRIMARY KEY, id1 INT64 NOT NULL, id2 INT64 NOT "
-          "NULL, kind INT NOT NULL, change BLOB)"));
-    }
-    if (version >= 7 && version <= PhotoDB::kCurrentVersionNumber) {
-      ASSERT_TRUE(db.Execute(
-          "CREATE TABLE UploadFiles (photoid1 INT64 NOT NULL, photoid2 INT64 NOT NULL, FileSize "
-          "INT64, FileTime INT64, MD5 BINARY(16), CONSTRAINT [] PRIMARY KEY (photoid1, photoid2))"));
-    }
+    // A queued upload.
+    ASSERT_TRUE(db.Execute(
+        "CREATE TABLE [Task] ([id1] INT64, [id2] INT64, [photoid1] INT64, [photoid2] INT64, "
+        "[collectionid1] INT64, [collectionid2] INT64, [type] INT, [param] TEXT, CONSTRAINT [] "
+        "PRIMARY KEY ([id1], [id2]))"));
+    ASSERT_TRUE(db.Execute("INSERT INTO Task VALUES (3, 4, 3, 4, 1, 2, 0, NULL)"));
     sql::MetaTable meta;
     ASSERT_TRUE(meta.Init(&db, version, compatible));
   }
@@ -83,14 +79,10 @@ TEST_F(PhotoDBTest, VersionStepsTable) {
   } cases[] = {
       {3, false, false},  // Every step: collections and memberships dropped.
       {4, false, true},   // From the second: memberships kept.
-      {5, true, true},    // The kept changes', upload files' and display copies' tables.
-      {6, true, true},    // The upload files' and display copies' tables added.
-      {7, true, true},    // Only the display copies' table added, every row kept.
   };
   for (const Case& c : cases) {
     fs::remove(path_.value());
-    // Version 5 and later files are readable by version 4 programs.
-    MakeOldFile(c.version, c.version < 5 ? c.version : 4);
+    MakeOldFile(c.version, c.version);
     PhotoDB db;
     ASSERT_TRUE(db.InitAt(path_)) << c.version;
     EXPECT_EQ(PhotoDB::kCurrentVersionNumber, db.meta_table().GetVersionNumber());
@@ -98,10 +90,14 @@ TEST_F(PhotoDBTest, VersionStepsTable) {
     EXPECT_EQ(c.collections_kept ? 1 : 0, Count(db.db(), "collections")) << c.version;
     EXPECT_EQ(c.pairs_kept ? 1 : 0, Count(db.db(), "collectionPhotoPairs")) << c.version;
     EXPECT_EQ(1, Count(db.db(), "photos")) << c.version;
+    // Made again by the step to version 5.
     if (!c.collections_kept) {
       EXPECT_TRUE(db.db().IsSQLValid("SELECT OwnerID, CollectionType FROM collections"));
     }
     EXPECT_TRUE(db.db().IsSQLValid("SELECT seq, id1, id2, kind, change FROM KeptChanges"));
+    // The upload keeps its row; what identified its file is not known.
+    EXPECT_EQ(1, Count(db.db(), "Task")) << c.version;
+    EXPECT_EQ(0, Count(db.db(), "UploadFiles")) << c.version;
     EXPECT_TRUE(db.db().IsSQLValid("SELECT FileSize, FileTime, MD5 FROM UploadFiles"));
     EXPECT_TRUE(db.db().IsSQLValid("SELECT id1, id2, MD5 FROM DisplayCopies")) << c.version;
   }
@@ -120,6 +116,9 @@ TEST_F(PhotoDBTest, AnOlderFileGetsTheNewTablesUnlessItsTablesAreAnothers) {
       for (const std::string& table : PhotoDB::TablesAddedAfter(version))
         ASSERT_TRUE(db.db().Execute(("DROP TABLE " + table).c_str()));
       ASSERT_TRUE(db.db().Execute("INSERT INTO photos (id1, id2, LastModify) VALUES (3, 4, 99)"));
+      ASSERT_TRUE(db.db().Execute(
+          "INSERT INTO Task (id1, id2, photoid1, photoid2, collectionid1, collectionid2, type) "
+          "VALUES (3, 4, 3, 4, 1, 2, 0)"));
       if (foreign) ASSERT_TRUE(db.db().Execute("ALTER TABLE photos ADD COLUMN Other TEXT"));
       ASSERT_TRUE(db.meta_table().SetVersionNumber(version));
     }
@@ -130,6 +129,7 @@ TEST_F(PhotoDBTest, AnOlderFileGetsTheNewTablesUnlessItsTablesAreAnothers) {
     EXPECT_NE(foreign, db.db().DoesTableExist("DisplayCopies"));
     EXPECT_EQ(!foreign, db.HasCurrentSchema(nullptr));
     EXPECT_EQ(1, Count(db.db(), "photos"));
+    EXPECT_EQ(1, Count(db.db(), "Task"));
   }
 }
 

@@ -193,7 +193,7 @@ TEST_F(TaskListDataTest, EventsThatFindNoRecordChangeNothing) {
 
 TEST_F(TaskListDataTest, UnknownErrorCodeShowsTheErrorStateWithoutText) {
   Load(Tasks({{1, 11}}), Tasks({}), true, {11}, {});
-  UploadError(11, 12);
+  UploadError(11, 99);
   TaskViewItem* tile = model_->GetUploadTile(Id(1));
   EXPECT_EQ(2, tile->GetState());
   EXPECT_TRUE(tile->HasActionButtons());

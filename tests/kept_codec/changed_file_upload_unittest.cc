@@ -9,7 +9,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <condition_variable>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -132,6 +136,30 @@ TEST_F(ChangedFileUploadTest, WhatIsSentIsThePhotoAsItWasImported) {
       {"cut, after a restart", photo, photo.substr(0, photo.size() / 3), kSwap, true,
        error_code::FILE_DAMAGED, 0, 0},
   };
+  // The loading for the upload of a file waits until the file is changed:
+  // it always reads the file as changed. Whatever happens, every gate is
+  // open when the test ends.
+  struct Gates {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::set<std::string> open;
+    bool all = false;
+  };
+  auto gates = std::make_shared<Gates>();
+  Brindle::PhotoImportJob::SetLoadWorkHookForTesting([gates](const FilePath& path) {
+    std::unique_lock<std::mutex> lock(gates->mutex);
+    gates->changed.wait(lock, [&]() { return gates->all || gates->open.count(path.value()) > 0; });
+  });
+  auto open_gate = [gates](const std::string& path) {
+    std::lock_guard<std::mutex> lock(gates->mutex);
+    if (path.empty()) gates->all = true;
+    gates->open.insert(path);
+    gates->changed.notify_all();
+  };
+  struct OpenAll {
+    std::function<void()> open;
+    ~OpenAll() { open(); }
+  } open_all{[open_gate]() { open_gate(std::string()); }};
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -142,11 +170,15 @@ TEST_F(ChangedFileUploadTest, WhatIsSentIsThePhotoAsItWasImported) {
     RunUntil([this, imported]() {
       return static_cast<size_t>(recorder_.Count(Heard::PHOTO_IMPORTED)) > imported;
     });
-    WaitLoadedAhead(1);
     const UniqueID id = ImportedId(imported);
     // Changed while the program runs, or while it is not running: then the
-    // upload comes from the row the cache kept.
-    if (c.restart) StopDataLayer();
+    // upload comes from the row the cache kept (the file was loaded as it
+    // was imported before, and that went with the program).
+    if (c.restart) {
+      open_gate(file.value());
+      WaitLoadedAhead(1);
+      StopDataLayer();
+    }
     if (c.change == kTouch) {
       const struct timespec times[2] = {{0, UTIME_OMIT}, {1234567890, 0}};
       ASSERT_EQ(0, ::utimensat(AT_FDCWD, file.value().c_str(), times, 0));
@@ -157,6 +189,7 @@ TEST_F(ChangedFileUploadTest, WhatIsSentIsThePhotoAsItWasImported) {
       StartDataLayer();
       LogIn();
     }
+    open_gate(file.value());
     importer()->Continue();
     RunUntil([this, id]() { return Ended(id); });
 
@@ -196,6 +229,9 @@ TEST_F(ChangedFileUploadTest, WhatIsSentIsThePhotoAsItWasImported) {
     EXPECT_EQ(static_cast<int64>(c.after.size()), record.photo_size());
     EXPECT_FALSE(record.HasExtension(Protobuf::PhotoExtend::file_size));
   }
+  // No loading waits any more: the hook may go with the uploads done.
+  StopDataLayer();
+  Brindle::PhotoImportJob::SetLoadWorkHookForTesting(nullptr);
 }
 
 }  // namespace

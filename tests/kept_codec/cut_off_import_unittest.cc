@@ -75,14 +75,7 @@ TEST_F(CutOffImportTest, PhotoCutOffBeforeItsUploadIsReadAgainCleanly) {
     SCOPED_TRACE(kind);
     const std::string whole = Photo(kind, 2400, 1600);
     const FilePath file = WriteFile("changed-" + kind, whole);
-    const size_t imported = recorder_.Count(Heard::PHOTO_IMPORTED);
-    importer()->Pause();
-    Append(kAlbum, {file});
-    RunUntil([this, imported]() {
-      return static_cast<size_t>(recorder_.Count(Heard::PHOTO_IMPORTED)) > imported;
-    });
-    WaitLoadedAhead(1);
-    const UniqueID photo = ImportedId(imported);
+    const UniqueID photo = ImportPaused(kAlbum, file);
     Protobuf::Photo before;
     ASSERT_TRUE(cache_.HasPhoto(photo, &before));
     WriteFile("changed-" + kind, whole.substr(0, whole.size() / 2));

@@ -156,6 +156,19 @@ class UploadTest : public login_test::DataLayerTest {
     EXPECT_EQ(1, held.display_sends) << file.value();
   }
 
+  // Imports |file| into |album| with the queue paused and waits until its
+  // upload has loaded ahead; answers the photo's id.
+  UniqueID ImportPaused(const UniqueID& album, const FilePath& file) {
+    const size_t imported = recorder_.Count(Heard::PHOTO_IMPORTED);
+    importer()->Pause();
+    Append(album, {file});
+    RunUntil([this, imported]() {
+      return static_cast<size_t>(recorder_.Count(Heard::PHOTO_IMPORTED)) > imported;
+    });
+    WaitLoadedAhead(1);
+    return ImportedId(imported);
+  }
+
   UniqueID ImportedId(size_t index) const {
     std::vector<Heard> imported = recorder_.Of(Heard::PHOTO_IMPORTED);
     return index < imported.size() ? imported[index].photo : UniqueID::Unset();
