@@ -34,12 +34,11 @@ inline constexpr int32 kDefaultPartSize = 524288;
 // Requests of one job running at a time.
 inline constexpr size_t kMaxRunningRequests = 3;
 // Rounds of retries in a row of one job whose requests the service refuses
-// (a 4xx answer: sent again after a growing pause, 1 s doubling, three
-// rounds span about seven seconds). Failures that pass (the network, the
-// service's errors) use none of them: they are waited out however long they
-// last, and a refusal in the service's own words (no free space, the album
-// gone) is final at once.
-inline constexpr int32 kMaxRetries = 3;
+// (a 4xx answer): none, the same request would be refused again, and the
+// upload fails at once, as on a refusal in the service's own words (no free
+// space, the album gone). Failures that pass (the network, the service's
+// errors) use no round: they are waited out however long they last.
+inline constexpr int32 kMaxRetries = 0;
 // Bytes of a reply body that are kept.
 inline constexpr size_t kMaxReplyBody = 65536;
 

@@ -141,7 +141,7 @@ TEST_F(ExportServiceTest, APhotoWhoseOriginalFailedIsExportedAfterTheNextLogIn) 
       ServicePhoto(22, "second.jpg", fake::LargeBody(30022), true),
   };
   AddAlbum(2, "Album", photos);
-  library_->FailNext("GET", "photo/oringal/" + Id(21).ToHexString(), 500);
+  library_->FailNext("GET", "photo/oringal/" + Id(21).ToHexString(), 404);
 
   Brindle::PhotoExporter* exporter = Brindle::PhotoExporter::GetInstance();
   exporter->ExportPhotosToFolder(IdList({21, 22}), out_);

@@ -125,6 +125,18 @@ class LongOutageTest : public UploadTest {
     return retry_clock_->now_ms() - restored;
   }
 
+  // The photos of |files|, imported after |*imported| others, all go up,
+  // each whole and once, and nothing failed; |*imported| counts them.
+  void ExpectAllArrived(const std::vector<FilePath>& files, size_t* imported) {
+    const int done = static_cast<int>(*imported + files.size());
+    RunUntil([&]() { return recorder_.CountStatus(Brindle::UPLOAD_DONE) == done; });
+    WaitUntilQueueEmpty();
+    EXPECT_EQ(0, recorder_.Count(Heard::UPLOAD_ERROR));
+    EXPECT_FALSE(recorder_.uploads_waiting);
+    for (size_t i = 0; i < files.size(); ++i) ExpectHeldOnce(ImportedId(*imported + i), files[i]);
+    *imported += files.size();
+  }
+
   void SetScope(const std::string& scope) {
     std::lock_guard<std::mutex> lock(scope_mutex_);
     scope_ = scope;
@@ -200,14 +212,7 @@ TEST_F(LongOutageTest, EveryQueuedPhotoArrivesAfterCutsOfMinutesAndAnHour) {
     EXPECT_GT(outage_->hit(), 10);
 
     EXPECT_LE(TimeToResume(), 5000);
-    RunUntil([&]() {
-      return recorder_.CountStatus(Brindle::UPLOAD_DONE) == static_cast<int>(imported) + kPhotos;
-    });
-    WaitUntilQueueEmpty();
-    EXPECT_EQ(0, recorder_.Count(Heard::UPLOAD_ERROR));
-    EXPECT_FALSE(recorder_.uploads_waiting);
-    for (size_t i = 0; i < files.size(); ++i) ExpectHeldOnce(ImportedId(imported + i), files[i]);
-    imported += kPhotos;
+    ExpectAllArrived(files, &imported);
   }
   PushMessageManager::Stop();
 }
@@ -269,14 +274,7 @@ TEST_F(LongOutageTest, ServiceErrorsAreWaitedOutAndEveryPhotoArrives) {
     EXPECT_GT(outage_->hit(), 10);
 
     EXPECT_LE(c.scope ? TimeToResumeWhateverWaits() : TimeToResume(), 5000);
-    RunUntil([&]() {
-      return recorder_.CountStatus(Brindle::UPLOAD_DONE) == static_cast<int>(imported) + kPhotos;
-    });
-    WaitUntilQueueEmpty();
-    EXPECT_EQ(0, recorder_.Count(Heard::UPLOAD_ERROR));
-    EXPECT_FALSE(recorder_.uploads_waiting);
-    for (size_t i = 0; i < files.size(); ++i) ExpectHeldOnce(ImportedId(imported + i), files[i]);
-    imported += kPhotos;
+    ExpectAllArrived(files, &imported);
   }
 }
 

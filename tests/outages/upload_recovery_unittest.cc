@@ -100,9 +100,9 @@ TEST_F(UploadRecoveryTest, ThirtyUploadsThroughAnOutageArriveOnceWithoutAClick) 
 }
 
 // The service refuses the photo's requests themselves (a 4xx answer): the
-// photo uses its few tries after short pauses, shows the service's error and
-// the next photo takes its turn; tried again by hand once the service takes
-// them, it goes.
+// photo fails at once with the service's error (the same request would be
+// refused again) and the next photo takes its turn; tried again by hand once
+// the service takes them, it goes.
 TEST_F(UploadRecoveryTest, APhotoThatUsedItsTriesFailsAndGoesWhenTriedAgain) {
   ImportPaused(2);
   const UniqueID first = ImportedId(0);
@@ -112,14 +112,15 @@ TEST_F(UploadRecoveryTest, APhotoThatUsedItsTriesFailsAndGoesWhenTriedAgain) {
   const Heard failure = recorder_.Of(Heard::UPLOAD_ERROR)[0];
   EXPECT_EQ(first, failure.photo);
   EXPECT_EQ(error_code::SERVER_ERROR, failure.value);
-  // The first try and its few more, spread over the pauses.
-  EXPECT_EQ(static_cast<size_t>(Brindle::kMaxRetries) + 1,
-            service_.RequestsFor("photo/metadata/" + first.ToHexString()).size());
-  EXPECT_GT(retry_clock_->now_ms(), 5000);
+  // The first try alone, without a pause.
+  EXPECT_EQ(1u, service_.RequestsFor("photo/metadata/" + first.ToHexString()).size());
+  EXPECT_EQ(0, retry_clock_->now_ms());
 
-  // The second photo is sending now, waiting for its tries in its turn.
-  RunUntil([&]() { return recorder_.uploads_waiting; });
+  // The second photo is refused in its turn; the service takes it once it
+  // is tried again.
+  RunUntilWithRetries([&]() { return recorder_.Count(Heard::UPLOAD_ERROR) == 2; });
   outage_->Restore();
+  importer()->RetryUploadPhoto(kAlbum, ImportedId(1));
   RunUntilWithRetries([&]() { return recorder_.CountStatus(Brindle::UPLOAD_DONE) == 1; });
   EXPECT_TRUE(upload_->Complete(ImportedId(1).ToBytes()));
   EXPECT_FALSE(upload_->Complete(first.ToBytes()));

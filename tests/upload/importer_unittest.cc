@@ -295,22 +295,15 @@ TEST_F(ImporterTest, ServiceAnswersMapToCodes) {
   const FaultCase cases[] = {
       {"space", Fault(UploadRequest::kMetadata, UploadFault::kStatus, 500, "126", 1), 8,
        UploadRequest::kMetadata, 1, 1},
-      {"letters", Fault(UploadRequest::kMetadata, UploadFault::kStatus, 500, "abc", 1), 6,
+      // A refusal whose body is no code of the service's; a 500 of that
+      // kind, a request the network broke off or a metadata answer without
+      // the upload state is waited out instead (the outage tests).
+      {"letters", Fault(UploadRequest::kMetadata, UploadFault::kStatus, 400, "abc", 1), 6,
        UploadRequest::kMetadata, 1, 1},
-      {"not ascii", Fault(UploadRequest::kThumbnail, UploadFault::kStatus, 500, "\xff\xfe", 1), 6,
+      {"not ascii", Fault(UploadRequest::kThumbnail, UploadFault::kStatus, 400, "\xff\xfe", 1), 6,
        UploadRequest::kThumbnail, 1, 1},
       {"404", Fault(UploadRequest::kDisplay, UploadFault::kStatus, 404, "", 1), 6,
        UploadRequest::kDisplay, 1, 1},
-      // A request the network broke off is sent again after a growing pause:
-      // the first try and ten retries in a row. (A thumbnail or display
-      // success in between would start the count again; with both held by
-      // the service none comes, so the count does not depend on timing.)
-      {"metadata reset", Fault(UploadRequest::kMetadata, UploadFault::kDrop, 0, "", -1), 5,
-       UploadRequest::kMetadata, 11, 11},
-      {"part reset", Fault(UploadRequest::kOriginal, UploadFault::kDrop, 0, "", -1), 5,
-       UploadRequest::kOriginal, 11, 11, true},
-      {"no metadata answer", Fault(UploadRequest::kMetadata, UploadFault::kEmpty, 0, "", 1), 6,
-       UploadRequest::kMetadata, 1, 1},
       {"album gone", Fault(UploadRequest::kMetadata, UploadFault::kStatus, 500, "127", 1), 7,
        UploadRequest::kMetadata, 1, 1},
   };
@@ -628,7 +621,7 @@ TEST_F(ImporterTest, RestoreAfterLogInGroupsRunsOfOneCollection) {
 }
 
 TEST_F(ImporterTest, UploadInformationListsQueuedThenFailed) {
-  upload_->AddFault(Fault(fake::UploadRequest::kMetadata, fake::UploadFault::kStatus, 500, "x", 1));
+  upload_->AddFault(Fault(fake::UploadRequest::kMetadata, fake::UploadFault::kStatus, 400, "x", 1));
   Append(kAlbum, Jpegs("i", 1, 200));
   WaitForEvents(Heard::UPLOAD_ERROR, 1);
   WaitUntilQueueEmpty();
@@ -649,7 +642,7 @@ TEST_F(ImporterTest, CancellingTheAlbumTheQueueWaitsForEndsTheWait) {
   // ask for it again.
   const UniqueID fresh(1003, 77);
   cache_.AddCollection(fresh, "新", true);
-  upload_->AddFault(Fault(fake::UploadRequest::kAlbum, fake::UploadFault::kStatus, 500, "x", -1));
+  upload_->AddFault(Fault(fake::UploadRequest::kAlbum, fake::UploadFault::kStatus, 400, "x", -1));
   Append(fresh, Jpegs("wait", 2, 200));
   RunUntil([this]() { return recorder_.uploads_waiting; });
 
@@ -707,7 +700,7 @@ TEST_F(ImporterTest, CancellingTheHeadTheQueueWaitsForEndsTheWaitForThePhotosBeh
     PhotoImporter::SetRestartDelayForTesting(24 * 3600 * 1000);
     const UniqueID fresh(1004 + round, 77);
     cache_.AddCollection(fresh, "新", true);
-    upload_->AddFault(Fault(fake::UploadRequest::kAlbum, fake::UploadFault::kStatus, 500, "x", -1));
+    upload_->AddFault(Fault(fake::UploadRequest::kAlbum, fake::UploadFault::kStatus, 400, "x", -1));
     Append(fresh, Jpegs(prefix + "wait", 1, 200));
     RunUntil([this]() { return recorder_.uploads_waiting; });
     const UniqueID waited = since(Heard::PHOTO_IMPORTED)[1].photo;

@@ -388,7 +388,7 @@ TEST_F(LoadAheadTest, SlotsFreedByACancelWhileTheQueueWaitsForAnAlbumAreTakenAtO
   cache_.AddCollection(fresh, "新", true);
   fake::UploadFault refused;
   refused.request = fake::UploadRequest::kAlbum;
-  refused.status = 500;
+  refused.status = 400;
   refused.body = "x";
   refused.times = -1;
   upload_->AddFault(refused);
