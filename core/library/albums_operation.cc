@@ -203,13 +203,7 @@ void AlbumsOperation::OnAlbumChangeQueued(const scoped_refptr<Protobuf::Collecti
 }
 
 void AlbumsOperation::SendAlbumChange() {
-  if (m_changeKind == CHANGE_ALBUM) {
-    // The changed fields alone: the service merges them.
-    m_request =
-        StartRequest(WSWrapper::GetInstance()->ChangeAlbum(m_change.get()), CHANGE_ALBUM, m_album);
-    return;
-  }
-  // A cover goes once the cache still knows the album.
+  // Goes once the cache still knows the album.
   cache::CacheManager::GetInstance()->GetCollection(
       m_album, CacheAnswer(this, &AlbumsOperation::ChangeAlbumFaceIDCallback));
 }
@@ -407,15 +401,15 @@ void AlbumsOperation::ChangeAlbumFaceIDCallback(
   if (!collection) {
     // The album left the cache meanwhile (deleted here, or by a
     // synchronisation): there is nothing to send, nor to tell.
-    LOG(INFO) << "No album " << m_album << " for its cover";
+    LOG(INFO) << "No album " << m_album << " to change";
     OnAlbumChangeAnswered(false);
     return;
   }
-  // The album's id and its cover alone, as for a rename: the service
-  // merges them, and what another device changed of the album meanwhile
-  // (its name) stays as it made it.
+  // The album's id and the changed fields alone (its name, or its cover):
+  // the service merges them, and what another device changed of the album
+  // meanwhile stays as it made it.
   m_request =
-      StartRequest(WSWrapper::GetInstance()->ChangeAlbum(m_change.get()), CHANGE_FACE, m_album);
+      StartRequest(WSWrapper::GetInstance()->ChangeAlbum(m_change.get()), m_changeKind, m_album);
 }
 
 // Share lists -----------------------------------------------------------------------

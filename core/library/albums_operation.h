@@ -93,6 +93,7 @@ class AlbumsOperation : public base::RefCountedThreadSafe<AlbumsOperation>,
   void GetAlbumShareToListCallback(const UniqueID& album,
                                    const scoped_refptr<Protobuf::ShareToList>& list);
   void DenySharedAlbumCallback(const scoped_refptr<Protobuf::Collection>& collection);
+  // The album as cached when its rename or cover goes (null: gone).
   void ChangeAlbumFaceIDCallback(const scoped_refptr<Protobuf::Collection>& collection);
   void OnGetOldShareToList(const UniqueID& album, const scoped_refptr<Protobuf::ShareToList>& old);
   void OnAppendCollection(const bool& ok) {}

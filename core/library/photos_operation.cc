@@ -216,12 +216,8 @@ void PhotosOperation::OnPhotoChangeAnswered(bool taken) {
   // Answered: stored when taken, told when not.
   ForgetKeptChange(&m_keptId);
   if (taken) {
-    cache::CacheManager::GetInstance()->UpdatePhoto(
-        scoped_refptr<Protobuf::Photo>(new Protobuf::Photo(*m_change)));
-    // Laid over the record until the cache answers a read posted after the
-    // write: a read answered meanwhile still shows the change.
-    m_settleToken = edits->ResolveTaken(m_changeId, this);
-    ReadChangedPhoto(&PhotosOperation::OnPhotoChangeStored);
+    // Written over the record the cache holds, once it is read.
+    ReadChangedPhoto(&PhotosOperation::OnPhotoChangeTaken);
     return;
   }
   LOG(WARNING) << "The service did not take the change of photo " << m_changeId;
@@ -229,6 +225,23 @@ void PhotosOperation::OnPhotoChangeAnswered(bool taken) {
   // The GUI hears the record as it stands now, the photo's other changes
   // still pending over it, then the failure.
   ReadChangedPhoto(&PhotosOperation::OnPhotoChangeRefused);
+}
+
+void PhotosOperation::OnPhotoChangeTaken(const scoped_refptr<Protobuf::PhotoList>& found,
+                                         const scoped_refptr<Protobuf::IdList>&) {
+  PhotoEdits* edits = PhotoProvider::GetInstance()->photo_edits();
+  if (!found || found->photos_size() == 0) {
+    // Gone from the cache meanwhile (deleted here, or by a
+    // synchronisation): the change alone makes no record again.
+    edits->Resolve(m_changeId, this);
+    return;
+  }
+  cache::CacheManager::GetInstance()->UpdatePhoto(
+      scoped_refptr<Protobuf::Photo>(new Protobuf::Photo(*m_change)));
+  // Laid over the record until the cache answers a read posted after the
+  // write: a read answered meanwhile still shows the change.
+  m_settleToken = edits->ResolveTaken(m_changeId, this);
+  ReadChangedPhoto(&PhotosOperation::OnPhotoChangeStored);
 }
 
 void PhotosOperation::OnPhotoChangeStored(const scoped_refptr<Protobuf::PhotoList>&,

@@ -111,6 +111,8 @@ class PhotosOperation : public base::RefCountedThreadSafe<PhotosOperation>,
                                 const std::string& share_path);
   void OnPhotoBeforeChange(const scoped_refptr<Protobuf::PhotoList>& found,
                            const scoped_refptr<Protobuf::IdList>& missing);
+  void OnPhotoChangeTaken(const scoped_refptr<Protobuf::PhotoList>& found,
+                          const scoped_refptr<Protobuf::IdList>& missing);
   void OnPhotoChangeStored(const scoped_refptr<Protobuf::PhotoList>& found,
                            const scoped_refptr<Protobuf::IdList>& missing);
   void OnPhotoChangeRefused(const scoped_refptr<Protobuf::PhotoList>& found,

@@ -5,7 +5,7 @@
 // model), the cache and the service end holding the same value, the one the
 // service took last. A change waiting, or not answered, when the program
 // ends goes at the next start of its user; another device's edits stay; a
-// change of an album deleted meanwhile tells nothing.
+// change of an item deleted meanwhile tells nothing.
 
 #include <atomic>
 #include <functional>
@@ -644,19 +644,31 @@ TEST_F(KeptChangesTest, AnotherDevicesEditsStayAtTheService) {
   EXPECT_EQ(0, hub_.Count("change error") + hub_.Count("change photo error"));
 }
 
-// A change answered after its album was deleted (here, while the change
-// was out) tells nothing: there is no album left whose change failed. A
-// change queued behind it is not sent.
-TEST_F(KeptChangesTest, AChangeAnsweredAfterItsAlbumWasDeletedTellsNothing) {
+// A change answered after its album was deleted (here, while the change was
+// out) tells nothing: there is no album left whose change failed. A change
+// queued behind it is not sent.
+TEST_F(KeptChangesTest, AChangeAnsweredAfterItsItemWasDeletedTellsNothing) {
   ASSERT_NO_FATAL_FAILURE(Start());
+  auto delete_album = [](KeptChangesTest* t, int64 a) { t->albums()->DeleteAlbum(Id(a)); };
+  auto album_gone = [](KeptChangesTest* t, int64 a) {
+    return t->AlbumInCache(a) == "(none)" && t->AlbumOnScreen(a) == "(none)";
+  };
   struct Case {
     const char* name;
-    std::function<void(KeptChangesTest*, int64)> make;
+    // The change, and one queued behind it.
+    std::function<void(KeptChangesTest*, int64)> make, make_next;
+    std::function<void(KeptChangesTest*, int64)> remove;
+    std::function<bool(KeptChangesTest*, int64)> gone;
+    std::function<std::string(int64)> failure;
   };
   const Case cases[] = {
-      {"rename", [](KeptChangesTest* t, int64 a) { t->albums()->RenameAlbum(Id(a), L"乙"); }},
+      {"rename", [](KeptChangesTest* t, int64 a) { t->albums()->RenameAlbum(Id(a), L"乙"); },
+       [](KeptChangesTest* t, int64 a) { t->albums()->ChangeAlbumCover(Id(a), Id(a * 10 + 2)); },
+       delete_album, album_gone, [](int64 a) { return "change error " + Id(a).ToHexString(); }},
       {"cover",
-       [](KeptChangesTest* t, int64 a) { t->albums()->ChangeAlbumCover(Id(a), Id(a * 10 + 3)); }},
+       [](KeptChangesTest* t, int64 a) { t->albums()->ChangeAlbumCover(Id(a), Id(a * 10 + 3)); },
+       [](KeptChangesTest* t, int64 a) { t->albums()->RenameAlbum(Id(a), L"丙"); }, delete_album,
+       album_gone, [](int64 a) { return "change error " + Id(a).ToHexString(); }},
   };
   int64 album = kFirstAlbum;
   for (const Case& c : cases) {
@@ -666,17 +678,15 @@ TEST_F(KeptChangesTest, AChangeAnsweredAfterItsAlbumWasDeletedTellsNothing) {
       const size_t arrived = board_->arrived();
       c.make(this, a);
       ASSERT_TRUE(RunUntil([&] { return board_->arrived() == arrived + 1; }));
-      // Queued behind it: a cover change.
-      albums()->ChangeAlbumCover(Id(a), Id(a * 10 + 2));
-      albums()->DeleteAlbum(Id(a));
-      ASSERT_TRUE(RunUntil([&] { return AlbumInCache(a) == "(none)"; }));
+      c.make_next(this, a);
+      c.remove(this, a);
+      ASSERT_TRUE(RunUntil([&] { return c.gone(this, a); }));
       ASSERT_TRUE(board_->Give(arrived, answer));
       ASSERT_TRUE(RunUntil([&] { return PendingChanges() == 0; }));
       Settle();
-      EXPECT_EQ(0, hub_.Count("change error " + Id(a).ToHexString()));
-      EXPECT_EQ("(none)", AlbumOnScreen(a));
-      EXPECT_EQ("(none)", AlbumInCache(a));
-      EXPECT_EQ(arrived + 1, board_->arrived()) << "nothing goes for a deleted album";
+      EXPECT_EQ(0, hub_.Count(c.failure(a)));
+      EXPECT_TRUE(c.gone(this, a));
+      EXPECT_EQ(arrived + 1, board_->arrived()) << "nothing goes for a deleted item";
     }
   }
 }
