@@ -36,8 +36,8 @@ class PhotoDB {
  public:
   // Version 6 adds the kept changes, 7 the upload files' identities, 8 the
   // display copies' digests; a program of version 5 uses the file as it is.
-  static const int kCurrentVersionNumber = 8;
-  static const int kCompatibleVersionNumber = 4;
+  static constexpr int kCurrentVersionNumber = 8;
+  static constexpr int kCompatibleVersionNumber = 4;
   // The tables a file of |version| (5 or later) lacks that later steps add.
   static std::set<std::string> TablesAddedAfter(int version);
 
