@@ -74,7 +74,17 @@ void AlbumsModel::RemoveSyncObserver(AlbumSyncObserver* observer) {
 
 void AlbumsModel::OnSyncStarted() { SetSyncState(albums_synced_, false); }
 
-void AlbumsModel::OnSyncCompleted() { SetSyncState(true, false); }
+void AlbumsModel::OnSyncCompleted() {
+  // The albums were stored: the cache can be written again.
+  cache_cannot_store_ = false;
+  SetSyncState(true, false);
+}
+
+void AlbumsModel::OnCacheCannotStore() {
+  if (cache_cannot_store_) return;
+  cache_cannot_store_ = true;
+  FOR_EACH_OBSERVER(AlbumSyncObserver, sync_observers_, OnAlbumSyncChanged());
+}
 
 void AlbumsModel::OnSyncWaiting() { SetSyncState(albums_synced_, true); }
 

@@ -37,7 +37,7 @@ class AlbumsObserver {
 // Told how far the album list is known from the service.
 class AlbumSyncObserver {
  public:
-  // albums_synced() or sync_waiting() changed.
+  // albums_synced(), sync_waiting() or cache_cannot_store() changed.
   virtual void OnAlbumSyncChanged() {}
 
  protected:
@@ -100,9 +100,13 @@ class AlbumsModel : public DataModule {
   // The last synchronisation failed and waits to start again by itself
   // (until one starts again).
   bool sync_waiting() const { return sync_waiting_; }
+  // The cache cannot be written (told by the cache): nothing the service
+  // holds can be kept nor shown until a synchronisation completes.
+  bool cache_cannot_store() const { return cache_cannot_store_; }
   // From the data proxy.
   virtual void OnSyncStarted();
   virtual void OnSyncCompleted();
+  virtual void OnCacheCannotStore();
   virtual void OnSyncWaiting();
 
   // --- Queries ---
@@ -198,6 +202,7 @@ class AlbumsModel : public DataModule {
   bool albums_loaded_;
   bool albums_synced_ = false;
   bool sync_waiting_ = false;
+  bool cache_cannot_store_ = false;
   std::set<std::pair<UniqueID, UniqueID> > photo_albums_;
 
   ObserverList<AlbumsObserver> observers_;

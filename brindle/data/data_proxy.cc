@@ -672,6 +672,7 @@ void DataProxy::OnContactList(const scoped_refptr<Protobuf::ContactList>& contac
 void DataProxy::OnCacheNotice(const scoped_refptr<cache::CacheNotice>& notice) {
   if (!notice) return;
   if (notice->kind == cache::CacheNotice::kDatabaseSetAside) StartSync();
+  if (notice->kind == cache::CacheNotice::kCannotStore && albums_) albums_->OnCacheCannotStore();
   FOR_EACH_OBSERVER(DataProxyObserver, observers_, OnCacheNotice(notice));
 }
 

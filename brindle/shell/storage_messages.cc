@@ -63,8 +63,15 @@ QString CacheNoticeText(const cache::CacheNotice& notice) {
     parts << UiText(IDS_CACHE_UPLOADS_WAITING).arg(NameList(notice.uploads_waiting));
   if (!notice.not_kept.photos.empty())
     parts << UiText(IDS_CACHE_UPLOADS_LOST).arg(NameList(notice.not_kept.photos));
+  // "Others" only where names come before.
   if (notice.unnamed_uploads > 0)
-    parts << UiText(IDS_CACHE_UPLOADS_UNNAMED).arg(notice.unnamed_uploads);
+    parts << UiText(notice.not_kept.photos.empty() ? IDS_CACHE_UPLOADS_UNNAMED_ONLY
+                                                   : IDS_CACHE_UPLOADS_UNNAMED)
+                 .arg(notice.unnamed_uploads);
+  if (notice.changes_lost > 0)
+    parts << UiText(IDS_CACHE_CHANGES_LOST).arg(notice.changes_lost);
+  else if (notice.changes_unknown)
+    parts << UiText(IDS_CACHE_CHANGES_UNKNOWN);
   return parts.join(QStringLiteral("\n\n"));
 }
 

@@ -418,6 +418,8 @@ bool CacheManager::CarryOver(const FilePath& aside) {
         notice->uploads_waiting.push_back(PhotoDisplayName(*upload.photo));
       notice->unnamed_uploads = work.lost_unnamed;
       notice->not_kept.photos = work.lost_names;
+      notice->changes_lost = work.changes_lost;
+      notice->changes_unknown = work.changes_unknown;
       Tell(notice);
     }
     return false;
@@ -429,6 +431,8 @@ bool CacheManager::CarryOver(const FilePath& aside) {
   notice->uploads_kept = static_cast<int>(work.uploads.size());
   notice->unnamed_uploads = work.lost_unnamed;
   notice->not_kept.photos = work.lost_names;
+  notice->changes_lost = work.changes_lost;
+  notice->changes_unknown = work.changes_unknown;
   // Told before the mark goes: a kill in between tells it once more at the
   // next start rather than never.
   Tell(notice);

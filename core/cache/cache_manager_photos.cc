@@ -493,9 +493,7 @@ sql::Statement* CacheManager::NewUploadFileWrite(const UniqueID& photo_id,
   if (!photo.HasExtension(Protobuf::PhotoExtend::file_size)) return nullptr;
   sql::Statement* write = NewWriteStatement("REPLACE INTO UploadFiles VALUES(?, ?, ?, ?, ?)");
   BindId(write, 0, photo_id);
-  write->BindInt64(2, photo.GetExtension(Protobuf::PhotoExtend::file_size));
-  write->BindInt64(3, photo.GetExtension(Protobuf::PhotoExtend::file_time));
-  write->BindBlob(4, photo.GetExtension(Protobuf::PhotoExtend::file_md5));
+  BindUploadFile(photo, 2, write);
   return write;
 }
 
@@ -505,12 +503,7 @@ void CacheManager::ReadUploadFile(const UniqueID& photo_id, Protobuf::Photo* pho
       "SELECT FileSize, FileTime, MD5 FROM UploadFiles WHERE photoid1=? AND photoid2=?"));
   BindId(&row, 0, photo_id);
   // An upload of an earlier version has none: it is checked by its digest.
-  if (!row.Step() || row.ColumnType(0) == sql::COLUMN_TYPE_NULL) return;
-  photo->SetExtension(Protobuf::PhotoExtend::file_size, row.ColumnInt64(0));
-  photo->SetExtension(Protobuf::PhotoExtend::file_time, row.ColumnInt64(1));
-  std::string md5;
-  row.ColumnBlobAsString(2, &md5);
-  photo->SetExtension(Protobuf::PhotoExtend::file_md5, md5);
+  if (row.Step()) cache::ReadUploadFile(&row, 0, photo);
 }
 
 DBTask* CacheManager::NewPhotoWrite(const scoped_refptr<Protobuf::Photo>& photo) {

@@ -56,7 +56,9 @@ struct CacheNotice : public base::RefCountedThreadSafe<CacheNotice> {
     // queued uploads that could be read from it were carried over
     // (|uploads_kept|); |not_kept| names the others (|unnamed_uploads|
     // more could not even be named; the file could not be read at all when
-    // |readable| is false, so what it held is not known).
+    // |readable| is false, so what it held is not known). The user's changes
+    // not yet taken by the service come along too; |changes_lost| could not
+    // be read (|changes_unknown|: nor counted).
     // Without room for the new database (|new_cache_made| false) the
     // uploads read wait in the file set aside (|uploads_waiting|) and are
     // carried over once it can be made, at this start or a later one.
@@ -87,6 +89,8 @@ struct CacheNotice : public base::RefCountedThreadSafe<CacheNotice> {
   bool new_cache_made = true;
   std::vector<std::string> uploads_waiting;
   int unnamed_uploads = 0;
+  int changes_lost = 0;
+  bool changes_unknown = false;
   NotKept not_kept;
 
  private:

@@ -553,6 +553,21 @@ void ReadPhoto(sql::Statement* s, Protobuf::Photo* p) {
   if (!IsNull(s, 28)) p->set_shared_path(s->ColumnString(28));
 }
 
+void ReadUploadFile(sql::Statement* s, int first, Protobuf::Photo* photo) {
+  if (IsNull(s, first)) return;
+  photo->SetExtension(Protobuf::PhotoExtend::file_size, s->ColumnInt64(first));
+  photo->SetExtension(Protobuf::PhotoExtend::file_time, s->ColumnInt64(first + 1));
+  std::string md5;
+  s->ColumnBlobAsString(first + 2, &md5);
+  photo->SetExtension(Protobuf::PhotoExtend::file_md5, md5);
+}
+
+void BindUploadFile(const Protobuf::Photo& photo, int first, sql::Statement* s) {
+  s->BindInt64(first, photo.GetExtension(Protobuf::PhotoExtend::file_size));
+  s->BindInt64(first + 1, photo.GetExtension(Protobuf::PhotoExtend::file_time));
+  s->BindBlob(first + 2, photo.GetExtension(Protobuf::PhotoExtend::file_md5));
+}
+
 void BindPhoto(const Protobuf::Photo* p, sql::Statement* s) {
   CHECK(s && p);
   if (!s || !p) return;

@@ -121,6 +121,13 @@ void ReadPhoto(sql::Statement* statement, Protobuf::Photo* photo);
 void BindCollection(const Protobuf::Collection* collection, sql::Statement* statement);
 void BindPhoto(const Protobuf::Photo* photo, sql::Statement* statement);
 
+// What identified a queued upload's file at its import (the FileSize,
+// FileTime and MD5 of "UploadFiles", from column or parameter |first| on),
+// kept on the photo's record as PhotoExtend::file_size and the rest. The
+// read leaves the record without when the row has none.
+void ReadUploadFile(sql::Statement* statement, int first, Protobuf::Photo* photo);
+void BindUploadFile(const Protobuf::Photo& photo, int first, sql::Statement* statement);
+
 // Rationals are stored as one 64-bit value: the numerator's 32 bits low, the
 // denominator's 32 bits high.
 int64 PackRational(uint32 num, uint32 denum);

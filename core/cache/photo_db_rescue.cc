@@ -47,6 +47,52 @@ void ReadDownloads(sql::Connection* db, RescuedWork* work) {
   }
 }
 
+// Reads the identity of |photo|'s file into it. True when it was read or
+// the upload has none (imported before identities were noted); false when
+// the file holds one that cannot be read: the upload would go unchecked.
+bool ReadFileIdentity(sql::Connection* db, bool has_table, const UniqueID& id,
+                      Protobuf::Photo* photo) {
+  if (!has_table) return true;
+  sql::Statement row(db->GetUniqueStatement(
+      "SELECT FileSize, FileTime, MD5 FROM UploadFiles WHERE photoid1=? AND photoid2=?"));
+  if (!row.is_valid()) return false;
+  BindId(&row, 0, id);
+  if (!row.Step()) return row.Succeeded();
+  ReadUploadFile(&row, 0, photo);
+  return true;
+}
+
+void ReadChanges(sql::Connection* db, RescuedWork* work) {
+  // A database of a release before kept changes holds none.
+  if (!db->DoesTableExist("KeptChanges")) return;
+  sql::Statement count(db->GetUniqueStatement("SELECT COUNT(*) FROM KeptChanges"));
+  const bool counted = count.is_valid() && count.Step();
+  const int rows = counted ? count.ColumnInt(0) : 0;
+  sql::Statement changes(
+      db->GetUniqueStatement("SELECT id1, id2, kind, change FROM KeptChanges ORDER BY seq"));
+  while (changes.is_valid() && changes.Step()) {
+    RescuedWork::Change change;
+    change.id = UniqueID::FromColumns(changes.ColumnInt64(0), changes.ColumnInt64(1));
+    change.kind = changes.ColumnInt(2);
+    changes.ColumnBlobAsString(3, &change.change);
+    work->changes.push_back(std::move(change));
+  }
+  if (changes.is_valid() && changes.Succeeded()) return;
+  const int read = static_cast<int>(work->changes.size());
+  if (counted && rows > read)
+    work->changes_lost = rows - read;
+  else
+    work->changes_unknown = true;
+}
+
+void CountLost(const Protobuf::Photo* photo, RescuedWork* work) {
+  std::string name = photo ? PhotoDisplayName(*photo) : std::string();
+  if (name.empty())
+    ++work->lost_unnamed;
+  else
+    work->lost_names.push_back(name);
+}
+
 }  // namespace
 
 std::string PhotoDisplayName(const Protobuf::Photo& photo) {
@@ -67,6 +113,7 @@ RescuedWork RescueQueuedWork(const FilePath& path) {
   const std::string select_album =
       PhotoDB::SelectCurrentColumns("collections") + " WHERE id1=? AND id2=?";
   std::set<UniqueID> albums_read;
+  const bool has_upload_files = db.DoesTableExist("UploadFiles");
   sql::Statement uploads(db.GetUniqueStatement(
       "SELECT photoid1, photoid2, collectionid1, collectionid2 FROM Task WHERE type=?"));
   uploads.BindInt(0, Protobuf::TASK_UPLOAD);
@@ -76,12 +123,10 @@ RescuedWork RescueQueuedWork(const FilePath& path) {
     scoped_refptr<Protobuf::Photo> photo = ReadRow(&db, select_photo, photo_id, &ReadPhoto);
     // A photo is sent from its record: without one (or without the file it
     // names) there is nothing to send.
-    if (!photo || !photo->HasExtension(Protobuf::PhotoExtend::src_file)) {
-      std::string name = photo ? PhotoDisplayName(*photo) : std::string();
-      if (name.empty())
-        ++work.lost_unnamed;
-      else
-        work.lost_names.push_back(name);
+    // Nor is one whose file cannot be checked against what was imported.
+    if (!photo || !photo->HasExtension(Protobuf::PhotoExtend::src_file) ||
+        !ReadFileIdentity(&db, has_upload_files, photo_id, photo.get())) {
+      CountLost(photo.get(), &work);
       continue;
     }
     RescuedWork::Upload upload;
@@ -102,6 +147,7 @@ RescuedWork RescueQueuedWork(const FilePath& path) {
   if (!uploads.Succeeded())
     LOG(WARNING) << "The queued uploads of " << path.value() << " could be read only in part";
   ReadDownloads(&db, &work);
+  ReadChanges(&db, &work);
   return work;
 }
 
@@ -146,6 +192,22 @@ bool RestoreQueuedWork(PhotoDB* photo_db, RescuedWork* work, bool* storage_faile
         thumbnail.BindBlob(2, upload.thumbnail);
         stored = thumbnail.Run();
       }
+      if (stored && upload.photo->HasExtension(Protobuf::PhotoExtend::file_size)) {
+        sql::Statement file(
+            db.GetUniqueStatement("INSERT OR REPLACE INTO UploadFiles VALUES(?, ?, ?, ?, ?)"));
+        BindId(&file, 0, id);
+        BindUploadFile(*upload.photo, 2, &file);
+        stored = file.Run();
+      }
+    }
+    for (const RescuedWork::Change& change : work->changes) {
+      if (!stored) break;
+      sql::Statement kept(db.GetUniqueStatement(
+          "INSERT INTO KeptChanges (id1, id2, kind, change) VALUES(?, ?, ?, ?)"));
+      BindId(&kept, 0, change.id);
+      kept.BindInt(2, change.kind);
+      kept.BindBlob(3, change.change);
+      stored = kept.Run();
     }
     for (const RescuedWork::Download& download : work->downloads) {
       if (!stored) break;
@@ -168,13 +230,9 @@ bool RestoreQueuedWork(PhotoDB* photo_db, RescuedWork* work, bool* storage_faile
     return false;
   }
   if (!stored) {
-    for (const RescuedWork::Upload& upload : work->uploads) {
-      std::string name = PhotoDisplayName(*upload.photo);
-      if (name.empty())
-        ++work->lost_unnamed;
-      else
-        work->lost_names.push_back(name);
-    }
+    for (const RescuedWork::Upload& upload : work->uploads) CountLost(upload.photo.get(), work);
+    work->changes_lost += static_cast<int>(work->changes.size());
+    work->changes.clear();
     work->uploads.clear();
     work->albums.clear();
     work->downloads.clear();

@@ -15,11 +15,14 @@ class PhotoDB;
 namespace cache {
 
 // The user's queued work that a photo database set aside as damaged still
-// holds: the uploads (each photo's record with its source file, its album
-// and its thumbnail), the albums they go to, and the exports. The file is
+// holds: the uploads (each photo's record with its source file, its album,
+// its thumbnail and what identified its file at the import), the albums
+// they go to, the exports, and the changes the service has not taken yet. The file is
 // read row by row and whatever can be read is kept; the rest is named.
 struct RescuedWork {
   struct Upload {
+    // With the identity of its file (PhotoExtend::file_size and the rest)
+    // where the import noted one.
     scoped_refptr<Protobuf::Photo> photo;
     UniqueID collection;
     std::string thumbnail;  // empty when none could be read
@@ -30,6 +33,11 @@ struct RescuedWork {
     bool has_param = false;
     std::string param;
   };
+  struct Change {
+    UniqueID id;
+    int32 kind = 0;
+    std::string change;
+  };
 
   // Whether the file could be opened and read at all.
   bool readable = false;
@@ -39,10 +47,15 @@ struct RescuedWork {
   // synchronisation brings its other photos again.
   std::vector<scoped_refptr<Protobuf::Collection> > albums;
   std::vector<Download> downloads;
-  // Uploads whose record could not be read or written: the photo's name
-  // where it is known, else only counted.
+  // The user's changes not yet taken by the service, in the order made.
+  std::vector<Change> changes;
+  // Uploads whose record (or the identity of whose file) could not be read
+  // or written: the photo's name where it is known, else only counted.
   std::vector<std::string> lost_names;
   int lost_unnamed = 0;
+  // Changes that could not be read (|changes_unknown|: not even counted).
+  int changes_lost = 0;
+  bool changes_unknown = false;
 };
 
 // Reads what can be read of the queued work in the database at |path|

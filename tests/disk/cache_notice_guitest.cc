@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "brindle/data/albums.h"
 #include "brindle/data/data_proxy.h"
 #include "brindle/data/gui_data_manager.h"
+#include "brindle/gui/albums/album_list_page.h"
 #include "brindle/shell/storage_messages.h"
 #include "core/cache/cache_notice.h"
 #include "core/runtime/event_notification.h"
@@ -61,6 +63,30 @@ TEST_F(CacheNoticeTest, ANoticeIsPassedOnAndANewCacheIsFilledAtOnce) {
     EXPECT_EQ(notice, observer_.notices[0]);
     EXPECT_EQ(c.syncs ? 1u : 0u, fake()->LogOf("StartSync").size());
   }
+}
+
+// A cache that cannot be written is what the album pages say, not that the
+// albums are on their way, until a synchronisation stores them.
+TEST_F(CacheNoticeTest, ACacheThatCannotBeWrittenIsWhatTheAlbumPagesSay) {
+  AlbumsModel* albums = root()->modules()->GetAlbumsModel();
+  ASSERT_TRUE(albums);
+  auto page_notice = [albums]() {
+    return GetAlbumPageNotice(false, albums->albums_synced(), albums->sync_waiting(),
+                              albums->cache_cannot_store());
+  };
+  EXPECT_EQ(AlbumPageNotice::kSyncing, page_notice());
+  fake()->Raise(
+      &Brindle::DataEventObserver::OnCacheNotice,
+      scoped_refptr<cache::CacheNotice>(new cache::CacheNotice(cache::CacheNotice::kCannotStore)));
+  EXPECT_TRUE(albums->cache_cannot_store());
+  EXPECT_EQ(AlbumPageNotice::kCannotStore, page_notice());
+  // A synchronisation that waits for the service does not hide it.
+  fake()->Raise(&Brindle::DataEventObserver::OnSyncWaiting, int64(5000));
+  EXPECT_EQ(AlbumPageNotice::kCannotStore, page_notice());
+  EXPECT_EQ(AlbumPageNotice::kCannotStore, GetAlbumPageNotice(true, true, true, true));
+  fake()->Raise(&Brindle::DataEventObserver::OnSyncCompleted);
+  EXPECT_FALSE(albums->cache_cannot_store());
+  EXPECT_EQ(AlbumPageNotice::kEmptyTip, page_notice());
 }
 
 TEST(CacheNoticeTextTest, TheTextsNameWhatWasKeptAndWhatWasNot) {
@@ -125,6 +151,19 @@ TEST(CacheNoticeTextTest, ASetAsideNoticeAsksToImportAgainOnlyWhatIsLost) {
        false,
        {"IMG_0002.jpg", "暂时无法新建", "无需重新导入"},
        {"正在从服务器重新同步"}},
+      {"uploads none of which could be named",
+       [](cache::CacheNotice* n) { n->unnamed_uploads = 2; },
+       true,
+       {"有2张"},
+       {"另有"}},
+      {"uploads beyond those named",
+       [](cache::CacheNotice* n) {
+         n->not_kept.photos = {"IMG_0003.jpg"};
+         n->unnamed_uploads = 2;
+       },
+       true,
+       {"IMG_0003.jpg", "另有2张"},
+       {}},
       {"a file that could not be read at all",
        [](cache::CacheNotice* n) { n->readable = false; },
        true,

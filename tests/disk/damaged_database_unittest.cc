@@ -14,6 +14,7 @@
 #include "base/file_path.h"
 #include "core/cache/cache_manager.h"
 #include "core/cache/photo_db_rescue.h"
+#include "core/proto/ClientExtend.pb.h"
 #include "core/proto/Protobuf.pb.h"
 #include "core/sql/connection.h"
 #include "gtest/gtest.h"
@@ -35,12 +36,16 @@ class DamagedDatabaseTest : public DiskCacheTest {
  protected:
   // The queued work of a run: an album made by an import with one upload,
   // an upload into an album of the service, an upload whose record no
-  // longer names its file, and an export.
+  // longer names its file, and an export. The first upload's file has the
+  // identity noted at its import.
   void MakeQueuedWork() {
     manager_->AppendCollection(NewAlbum(kLocalAlbum, "新相册", true), nullptr);
     manager_->AppendCollection(NewAlbum(kServiceAlbum, "旅行", false), nullptr);
-    manager_->AppendPhoto(kLocalAlbum, kPhotoA, NewPhoto(kPhotoA, "a.jpg"),
-                          FilePath("/pictures/a.jpg"), nullptr);
+    scoped_refptr<Protobuf::Photo> a = NewPhoto(kPhotoA, "a.jpg");
+    a->SetExtension(Protobuf::PhotoExtend::file_size, 12345);
+    a->SetExtension(Protobuf::PhotoExtend::file_time, 1700000000);
+    a->SetExtension(Protobuf::PhotoExtend::file_md5, std::string(16, 'Z'));
+    manager_->AppendPhoto(kLocalAlbum, kPhotoA, a, FilePath("/pictures/a.jpg"), nullptr);
     manager_->SetPhotoThumbnail(kPhotoA, Bytes("thumbnail of a"));
     manager_->AppendPhoto(kServiceAlbum, kPhotoB, NewPhoto(kPhotoB, "b.jpg"),
                           FilePath("/pictures/b.jpg"), nullptr);
@@ -354,6 +359,54 @@ TEST_F(DamagedDatabaseTest, WithNoRoomForANewDatabaseTheQueuedUploadsWaitAndAreN
   Restart();
   EXPECT_EQ((std::vector<UniqueID>{kPhotoA, kPhotoB}), UploadList());
   EXPECT_EQ(3u, Notices().size());
+}
+
+// What belongs to the queued work comes along with it: the identity of
+// each upload's file (without it the upload would go unchecked) and the
+// user's changes the service has not taken; what cannot be read is named.
+TEST_F(DamagedDatabaseTest, TheUploadsFileIdentitiesAndTheKeptChangesComeAlong) {
+  struct Case {
+    const char* name;
+    const char* replaced;  // a table of another program's in its place
+    int kept;
+    std::vector<std::string> named;
+    int changes_lost;
+  } cases[] = {
+      {"everything readable", nullptr, 2, {"丢失.jpg"}, 0},
+      {"kept changes unreadable", "KeptChanges", 2, {"丢失.jpg"}, 2},
+      {"file identities unreadable", "UploadFiles", 0, {"a.jpg", "b.jpg", "丢失.jpg"}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartAfresh();
+    manager_->KeepChange(kServiceAlbum, 3, "cover");
+    manager_->KeepChange(kPhotoB, 4, "note");
+    MakeQueuedWork();
+    DeleteManager();
+    ReplaceOneTable();
+    if (c.replaced) {
+      Exec(std::string("DROP TABLE ") + c.replaced);
+      Exec(std::string("CREATE TABLE ") + c.replaced + " (who TEXT)");
+      Exec(std::string("INSERT INTO ") + c.replaced + " VALUES ('a'), ('b')");
+    }
+    ClearNotices();
+    NewManager();
+    UploadList();
+    std::vector<scoped_refptr<cache::CacheNotice> > notices = Notices();
+    ASSERT_EQ(1u, notices.size());
+    EXPECT_EQ(c.kept, notices[0]->uploads_kept);
+    EXPECT_EQ(c.named, notices[0]->not_kept.photos);
+    EXPECT_EQ(c.changes_lost, notices[0]->changes_lost);
+    EXPECT_FALSE(notices[0]->changes_unknown);
+    if (c.kept > 0) {
+      EXPECT_EQ(12345, QueryInt("SELECT FileSize FROM UploadFiles WHERE photoid1=1"));
+      EXPECT_EQ(1700000000, QueryInt("SELECT FileTime FROM UploadFiles WHERE photoid1=1"));
+      EXPECT_EQ(16, QueryInt("SELECT length(MD5) FROM UploadFiles WHERE photoid1=1"));
+    }
+    EXPECT_EQ(c.changes_lost ? 0 : 2, QueryInt("SELECT COUNT(*) FROM KeptChanges"));
+    if (!c.changes_lost)
+      EXPECT_EQ(4, QueryInt("SELECT kind FROM KeptChanges ORDER BY seq DESC LIMIT 1"));
+  }
 }
 
 }  // namespace

@@ -67,7 +67,8 @@ std::vector<AlbumMenuCommand> GetAlbumMenuCommands(bool shared, bool on_item) {
           ALBUM_MENU_RENAME, ALBUM_MENU_DOWNLOAD,  ALBUM_MENU_DELETE};
 }
 
-AlbumPageNotice GetAlbumPageNotice(bool has_albums, bool synced, bool waiting) {
+AlbumPageNotice GetAlbumPageNotice(bool has_albums, bool synced, bool waiting, bool cannot_store) {
+  if (cannot_store) return AlbumPageNotice::kCannotStore;
   if (waiting) return AlbumPageNotice::kWaiting;
   if (has_albums) return AlbumPageNotice::kNone;
   return synced ? AlbumPageNotice::kEmptyTip : AlbumPageNotice::kSyncing;
@@ -308,15 +309,18 @@ void AlbumListPage::UpdateEmptyTip() {
   else
     title_view_->ClearCount();
   const AlbumPageNotice notice =
-      GetAlbumPageNotice(!album_ids_.empty(), albums->albums_synced(), albums->sync_waiting());
+      GetAlbumPageNotice(!album_ids_.empty(), albums->albums_synced(), albums->sync_waiting(),
+                         albums->cache_cannot_store());
   // The line sits above the albums, or alone in the middle of the list.
   const bool line_above = !album_ids_.empty();
   const bool relayout = notice != notice_ || line_above != line_above_;
   notice_ = notice;
   line_above_ = line_above;
-  if (notice == AlbumPageNotice::kSyncing || notice == AlbumPageNotice::kWaiting) {
-    const QString text =
-        UiText(notice == AlbumPageNotice::kSyncing ? IDS_ALBUMS_SYNCING : IDS_ALBUMS_SYNC_WAITING);
+  if (notice == AlbumPageNotice::kSyncing || notice == AlbumPageNotice::kWaiting ||
+      notice == AlbumPageNotice::kCannotStore) {
+    const QString text = UiText(notice == AlbumPageNotice::kSyncing   ? IDS_ALBUMS_SYNCING
+                                : notice == AlbumPageNotice::kWaiting ? IDS_ALBUMS_SYNC_WAITING
+                                                                      : IDS_ALBUMS_CANNOT_STORE);
     if (!sync_line_) {
       sync_line_ = NewPlainLabel(*context().theme(), this, text, kPageNoticeTextColor);
       sync_line_->setObjectName(QStringLiteral("albums.sync_line"));

@@ -75,9 +75,11 @@ bool IsAlbumListed(const AlbumRecord& record, bool shared, bool other_albums,
 // "not here yet"), a line saying the albums are on their way until then, and
 // a line saying that the service cannot be reached while a failed
 // synchronisation waits to start again (in place of the placeholder, or
-// above the albums).
-enum class AlbumPageNotice { kNone, kEmptyTip, kSyncing, kWaiting };
-AlbumPageNotice GetAlbumPageNotice(bool has_albums, bool synced, bool waiting);
+// above the albums); while the cache cannot be written, a line saying so
+// in place of both.
+enum class AlbumPageNotice { kNone, kEmptyTip, kSyncing, kWaiting, kCannotStore };
+AlbumPageNotice GetAlbumPageNotice(bool has_albums, bool synced, bool waiting,
+                                   bool cannot_store = false);
 
 // The album grid of the own albums page and the shared albums page: covers
 // from the albums model and the thumbnail cache, a toolbar, a context menu,

@@ -129,12 +129,14 @@ void LeftView::OnAlbumSyncChanged() {
   for (LeftViewAlbumItem* list : album_lists_)
     if (list) list->UpdateVisibility();
   AlbumsModel* albums = context_.data().albums();
+  const bool cannot_store = albums && albums->cache_cannot_store();
   const bool waiting = albums && albums->sync_waiting();
   const bool synced = !albums || albums->albums_synced();
-  const bool show = waiting || !synced;
+  const bool show = cannot_store || waiting || !synced;
   if (show)
-    sync_notice_->setText(
-        UiText(waiting ? IDS_LEFT_PANEL_ALBUMS_WAITING : IDS_LEFT_PANEL_ALBUMS_SYNCING));
+    sync_notice_->setText(UiText(cannot_store ? IDS_LEFT_PANEL_ALBUMS_CANNOT_STORE
+                                 : waiting    ? IDS_LEFT_PANEL_ALBUMS_WAITING
+                                              : IDS_LEFT_PANEL_ALBUMS_SYNCING));
   if (show == !sync_notice_->isHidden()) return;
   sync_notice_->setVisible(show);
   Layout();

@@ -64,6 +64,7 @@ QString UiText(UiTextId id) {
     case IDS_LEFT_PANEL_NO_FRIEND_ALBUMS: return QStringLiteral("还没有朋友分享的相册");
     case IDS_LEFT_PANEL_ALBUMS_SYNCING: return QStringLiteral("相册同步中…");
     case IDS_LEFT_PANEL_ALBUMS_WAITING: return QStringLiteral("网络异常，正在重试…");
+    case IDS_LEFT_PANEL_ALBUMS_CANNOT_STORE: return QStringLiteral("本地缓存无法写入");
     case IDS_LEFT_PANEL_COUNT_OVERFLOW: return QStringLiteral("999+");
     case IDS_ALBUM_MENU_ADD_PHOTOS: return QStringLiteral("添加照片");
     case IDS_ALBUM_MENU_ADD_CONTACT: return QStringLiteral("添加该联系人");
@@ -132,6 +133,14 @@ QString UiText(UiTextId id) {
       return QStringLiteral("以下等待上传的照片无法从原缓存中读出，请重新导入：\n%1");
     case IDS_CACHE_UPLOADS_UNNAMED:
       return QStringLiteral("另有%1张等待上传的照片无法读出，请重新导入。");
+    case IDS_CACHE_UPLOADS_UNNAMED_ONLY:
+      return QStringLiteral("有%1张等待上传的照片无法读出，请重新导入。");
+    case IDS_CACHE_CHANGES_LOST:
+      return QStringLiteral(
+          "有%1项尚未发送到服务器的修改无法从原缓存中读出，请在同步后检查并重新修改。");
+    case IDS_CACHE_CHANGES_UNKNOWN:
+      return QStringLiteral(
+          "原缓存中尚未发送到服务器的修改无法读出，请在同步后检查最近的修改是否还在。");
     case IDS_CACHE_UPLOADS_UNREADABLE:
       return QStringLiteral(
           "原缓存无法读取，无法得知其中是否有等待上传的照片。导入后尚未上传完成的照片，"
@@ -325,6 +334,8 @@ QString UiText(UiTextId id) {
     case IDS_ALBUMS_EMPTY_MINE: return QStringLiteral("您还没有创建相册哦！");
     case IDS_ALBUMS_EMPTY_SHARED: return QStringLiteral("还没有朋友给您分享相册哦！");
     case IDS_ALBUMS_SYNCING: return QStringLiteral("正在同步相册，请稍候…");
+    case IDS_ALBUMS_CANNOT_STORE:
+      return QStringLiteral("无法写入本地缓存（磁盘已满、只读或没有写入权限），暂时无法显示相册。");
     case IDS_ALBUMS_SYNC_WAITING: return QStringLiteral("暂时无法连接服务器，正在自动重试…");
     case IDS_ALBUMS_DELETE_TEXT:
       return QStringLiteral("在删除此相册后，您网络上的相册也将会同时被删除。\n确认要继续吗？");

@@ -117,6 +117,9 @@ enum UiTextId {
   IDS_CACHE_UPLOADS_WAITING,
   IDS_CACHE_UPLOADS_LOST,
   IDS_CACHE_UPLOADS_UNNAMED,
+  IDS_CACHE_UPLOADS_UNNAMED_ONLY,
+  IDS_CACHE_CHANGES_LOST,
+  IDS_CACHE_CHANGES_UNKNOWN,
   IDS_CACHE_UPLOADS_UNREADABLE,
   IDS_CACHE_NOT_KEPT_AT_EXIT,
   IDS_CACHE_NOT_KEPT_LAST_RUN,
@@ -314,6 +317,7 @@ enum UiTextId {
   // Under the album lists until the first synchronisation completed.
   IDS_LEFT_PANEL_ALBUMS_SYNCING,
   IDS_LEFT_PANEL_ALBUMS_WAITING,
+  IDS_LEFT_PANEL_ALBUMS_CANNOT_STORE,
   // A counter of 1000 or more.
   IDS_LEFT_PANEL_COUNT_OVERFLOW,
   // The album menu of the left panel's rows.
@@ -358,6 +362,7 @@ enum UiTextId {
   // In place of the placeholder until a synchronisation completed, and
   // while a failed one waits to start again.
   IDS_ALBUMS_SYNCING,
+  IDS_ALBUMS_CANNOT_STORE,
   IDS_ALBUMS_SYNC_WAITING,
   IDS_ALBUMS_DELETE_TEXT,
   IDS_ALBUMS_REFUSE_TITLE,
