@@ -100,7 +100,6 @@ class PhotoDB {
   // HasCurrentSchema leaving out the tables |left_out|.
   bool HasSchemaBesides(const std::set<std::string>& left_out, std::string* problem);
 
-
   sql::Connection db_;
   sql::MetaTable meta_table_;
   PhotoDBFault fault_ = PhotoDBFault::kNone;

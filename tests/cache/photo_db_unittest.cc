@@ -61,9 +61,9 @@ class PhotoDBTest : public ::testing::Test {
 TEST_F(PhotoDBTest, NewFileGetsEveryTableAndCurrentVersions) {
   PhotoDB db;
   ASSERT_TRUE(db.InitAt(path_));
-  for (const char* table : {"collections", "collectionPhotoPairs", "collectionsShared", "Contacts",
-                            "photos", "Thumbnail", "Task", "KeptChanges", "UploadFiles",
-                            "DisplayCopies", "meta"})
+  for (const char* table :
+       {"collections", "collectionPhotoPairs", "collectionsShared", "Contacts", "photos",
+        "Thumbnail", "Task", "KeptChanges", "UploadFiles", "DisplayCopies", "meta"})
     EXPECT_TRUE(db.db().DoesTableExist(table)) << table;
   EXPECT_EQ(PhotoDB::kCurrentVersionNumber, db.meta_table().GetVersionNumber());
   EXPECT_EQ(4, db.meta_table().GetCompatibleVersionNumber());
@@ -107,30 +107,30 @@ TEST_F(PhotoDBTest, VersionStepsTable) {
 // keeps its rows; one whose tables are another program's gets no step.
 TEST_F(PhotoDBTest, AnOlderFileGetsTheNewTablesUnlessItsTablesAreAnothers) {
   for (int version : {5, 7})
-  for (bool foreign : {false, true}) {
-    SCOPED_TRACE(testing::Message() << version << (foreign ? " foreign" : ""));
-    fs::remove(path_.value());
-    {
+    for (bool foreign : {false, true}) {
+      SCOPED_TRACE(testing::Message() << version << (foreign ? " foreign" : ""));
+      fs::remove(path_.value());
+      {
+        PhotoDB db;
+        ASSERT_TRUE(db.InitAt(path_));
+        for (const std::string& table : PhotoDB::TablesAddedAfter(version))
+          ASSERT_TRUE(db.db().Execute(("DROP TABLE " + table).c_str()));
+        ASSERT_TRUE(db.db().Execute("INSERT INTO photos (id1, id2, LastModify) VALUES (3, 4, 99)"));
+        ASSERT_TRUE(db.db().Execute(
+            "INSERT INTO Task (id1, id2, photoid1, photoid2, collectionid1, collectionid2, type) "
+            "VALUES (3, 4, 3, 4, 1, 2, 0)"));
+        if (foreign) ASSERT_TRUE(db.db().Execute("ALTER TABLE photos ADD COLUMN Other TEXT"));
+        ASSERT_TRUE(db.meta_table().SetVersionNumber(version));
+      }
       PhotoDB db;
       ASSERT_TRUE(db.InitAt(path_));
-      for (const std::string& table : PhotoDB::TablesAddedAfter(version))
-        ASSERT_TRUE(db.db().Execute(("DROP TABLE " + table).c_str()));
-      ASSERT_TRUE(db.db().Execute("INSERT INTO photos (id1, id2, LastModify) VALUES (3, 4, 99)"));
-      ASSERT_TRUE(db.db().Execute(
-          "INSERT INTO Task (id1, id2, photoid1, photoid2, collectionid1, collectionid2, type) "
-          "VALUES (3, 4, 3, 4, 1, 2, 0)"));
-      if (foreign) ASSERT_TRUE(db.db().Execute("ALTER TABLE photos ADD COLUMN Other TEXT"));
-      ASSERT_TRUE(db.meta_table().SetVersionNumber(version));
+      EXPECT_EQ(foreign ? version : PhotoDB::kCurrentVersionNumber,
+                db.meta_table().GetVersionNumber());
+      EXPECT_NE(foreign, db.db().DoesTableExist("DisplayCopies"));
+      EXPECT_EQ(!foreign, db.HasCurrentSchema(nullptr));
+      EXPECT_EQ(1, Count(db.db(), "photos"));
+      EXPECT_EQ(1, Count(db.db(), "Task"));
     }
-    PhotoDB db;
-    ASSERT_TRUE(db.InitAt(path_));
-    EXPECT_EQ(foreign ? version : PhotoDB::kCurrentVersionNumber,
-              db.meta_table().GetVersionNumber());
-    EXPECT_NE(foreign, db.db().DoesTableExist("DisplayCopies"));
-    EXPECT_EQ(!foreign, db.HasCurrentSchema(nullptr));
-    EXPECT_EQ(1, Count(db.db(), "photos"));
-    EXPECT_EQ(1, Count(db.db(), "Task"));
-  }
 }
 
 TEST_F(PhotoDBTest, TooNewFileIsRefusedAndLeftUntouched) {
