@@ -76,12 +76,15 @@ void AlbumsModel::OnSyncStarted() { SetSyncState(albums_synced_, false); }
 
 void AlbumsModel::OnSyncCompleted() { SetSyncState(true, false); }
 
-void AlbumsModel::OnSyncWaiting() { SetSyncState(albums_synced_, true); }
+void AlbumsModel::OnSyncWaiting(DataLayer::Outage outage) {
+  SetSyncState(albums_synced_, true, outage);
+}
 
-void AlbumsModel::SetSyncState(bool synced, bool waiting) {
-  if (synced == albums_synced_ && waiting == sync_waiting_) return;
+void AlbumsModel::SetSyncState(bool synced, bool waiting, DataLayer::Outage outage) {
+  if (synced == albums_synced_ && waiting == sync_waiting_ && outage == sync_outage_) return;
   albums_synced_ = synced;
   sync_waiting_ = waiting;
+  sync_outage_ = outage;
   FOR_EACH_OBSERVER(AlbumSyncObserver, sync_observers_, OnAlbumSyncChanged());
 }
 

@@ -57,10 +57,24 @@ class DataLayer : public AccountData, public LibraryData, public TransferData, p
   // transfer broke off or never started) and no answer of the service came
   // since: what failed meanwhile failed for the outage.
   virtual bool NetworkDown() = 0;
-  // Runs |wake| once on the calling loop at the service's next answer to any
-  // request: the network is back. Dropped unrun when the loop has ended by
-  // then; bind it weakly, as every answer.
+  // Whether the service's last answer was an error of its own (5xx) and no
+  // good answer came since: what failed meanwhile failed for the service's
+  // errors, not for what was asked.
+  virtual bool ServiceFailing() = 0;
+  // Runs |wake| once on the calling loop at the service's next good answer
+  // to any request: the network is back, or the service's errors are over.
+  // Dropped unrun when the loop has ended by then; bind it weakly, as every
+  // answer.
   virtual void WaitForServiceAnswer(base::OnceClosure wake) = 0;
+
+  // What work that waits to go on by itself waits for: the network's return,
+  // or the end of the service's errors.
+  enum class Outage { kNetwork, kService };
+  // The outage now: the service's when it answers errors while the network
+  // is up, else the network's.
+  Outage CurrentOutage() {
+    return !NetworkDown() && ServiceFailing() ? Outage::kService : Outage::kNetwork;
+  }
 };
 
 // Declares the runtime's operations as overrides, and with the areas' lists
@@ -74,6 +88,7 @@ class DataLayer : public AccountData, public LibraryData, public TransferData, p
   void AddObserver(Brindle::OperationResultObserver* observer) override;    \
   void RemoveObserver(Brindle::OperationResultObserver* observer) override; \
   bool NetworkDown() override;                                              \
+  bool ServiceFailing() override;                                           \
   void WaitForServiceAnswer(base::OnceClosure wake) override;
 
 #define DATA_LAYER_OVERRIDES   \

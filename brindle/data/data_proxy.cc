@@ -103,7 +103,7 @@ void DataProxy::Shutdown() {
   // The queues go with the data layer: nothing waits any more.
   const bool before = transfers_waiting();
   uploads_waiting_ = exports_waiting_ = false;
-  TellTransfersWaiting(before);
+  TellTransfersWaiting(before, transfers_outage_);
 
   data_layer_ = nullptr;
   daily_updates_ = nullptr;
@@ -615,25 +615,33 @@ void DataProxy::OnSyncCompleted() {
 }
 
 void DataProxy::OnSyncWaiting(int64 delay_ms) {
-  if (albums_) albums_->OnSyncWaiting();
+  if (albums_) albums_->OnSyncWaiting(CurrentOutage());
 }
 
 void DataProxy::OnUploadsWaiting(bool waiting) {
   const bool before = transfers_waiting();
+  const DataLayer::Outage outage_before = transfers_outage_;
   uploads_waiting_ = waiting;
-  TellTransfersWaiting(before);
+  if (waiting) transfers_outage_ = CurrentOutage();
+  TellTransfersWaiting(before, outage_before);
 }
 
 void DataProxy::OnExportsWaiting(bool waiting) {
   const bool before = transfers_waiting();
+  const DataLayer::Outage outage_before = transfers_outage_;
   exports_waiting_ = waiting;
-  TellTransfersWaiting(before);
+  if (waiting) transfers_outage_ = CurrentOutage();
+  TellTransfersWaiting(before, outage_before);
 }
 
-void DataProxy::TellTransfersWaiting(bool before) {
+void DataProxy::TellTransfersWaiting(bool before, DataLayer::Outage outage_before) {
   const bool now = transfers_waiting();
-  if (now == before) return;
+  if (now == before && (!now || transfers_outage_ == outage_before)) return;
   FOR_EACH_OBSERVER(DataProxyObserver, observers_, OnTransfersWaiting(now));
+}
+
+DataLayer::Outage DataProxy::CurrentOutage() const {
+  return data_layer_ ? data_layer_->CurrentOutage() : DataLayer::Outage::kNetwork;
 }
 
 void DataProxy::OnExportStatus(const UniqueID& task, const UniqueID& photo, int32 status) {

@@ -32,7 +32,8 @@ class DataProxyObserver {
   virtual void OnDownloadCount(int count) {}
   // The upload or the export queue waits to try a transfer again that
   // failed for a passing reason (the network, a busy service), or neither
-  // does any more.
+  // does any more; also when what they wait for changed
+  // (transfers_outage).
   virtual void OnTransfersWaiting(bool waiting) {}
   // A synchronisation brought the contact list (the notification model
   // holds it already): whoever shows contacts reads again.
@@ -99,6 +100,8 @@ class DataProxy : public DataModule, public Brindle::DataEventObserver {
   ObserverList<DataProxyObserver>& observers() { return observers_; }
   // A queue waits to try a transfer again (see OnTransfersWaiting).
   bool transfers_waiting() const { return uploads_waiting_ || exports_waiting_; }
+  // What they wait for, as the data layer said when a queue began to wait.
+  DataLayer::Outage transfers_outage() const { return transfers_outage_; }
 
   // --- Requests ---
   void GetAllAlbums();
@@ -241,7 +244,9 @@ class DataProxy : public DataModule, public Brindle::DataEventObserver {
   void RefreshCount(CountQuery* query);
   void OnCountAnswered(CountQuery* query);
   // Tells the observers when transfers_waiting() changed from |before|.
-  void TellTransfersWaiting(bool before);
+  void TellTransfersWaiting(bool before, DataLayer::Outage outage_before);
+  // The data layer's outage now (the network's without a layer).
+  DataLayer::Outage CurrentOutage() const;
   base::WeakPtr<DataProxy> weak() { return weak_factory_.GetWeakPtr(); }
 
   ObserverList<DataProxyObserver> observers_;
@@ -267,6 +272,7 @@ class DataProxy : public DataModule, public Brindle::DataEventObserver {
   CountQuery download_count_;
   bool uploads_waiting_ = false;
   bool exports_waiting_ = false;
+  DataLayer::Outage transfers_outage_ = DataLayer::Outage::kNetwork;
 
   // Invalidated at Shutdown: nothing asked before reaches the modules.
   base::WeakPtrFactory<DataProxy> weak_factory_{this};

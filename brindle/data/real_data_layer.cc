@@ -75,6 +75,8 @@ void RealDataLayer::RemoveObserver(Brindle::OperationResultObserver* observer) {
 
 bool RealDataLayer::NetworkDown() { return Brindle::ServiceAnswers::NetworkDown(); }
 
+bool RealDataLayer::ServiceFailing() { return Brindle::ServiceAnswers::ServiceFailing(); }
+
 void RealDataLayer::WaitForServiceAnswer(base::OnceClosure wake) {
   Brindle::ServiceAnswers::WaitForAnswer(FROM_HERE, std::move(wake));
 }

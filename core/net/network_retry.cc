@@ -82,6 +82,7 @@ AnswerState& State() {
 
 std::atomic<bool> g_network_down{false};
 std::atomic<uint64> g_answer_count{0};
+std::atomic<bool> g_service_failing{false};
 
 // The probe's own side, on the probe loop only. Never destroyed: a request
 // of it may still be told after the data layer stopped.
@@ -276,9 +277,14 @@ void ServiceAnswers::NoteRequestEnded(int status_code, const net::URLRequestStat
     Kick();
     return;
   }
-  if (status_code <= 0 || status_code >= 500) return;
+  if (status_code <= 0) return;
+  if (status_code >= 500) {
+    g_service_failing.store(true);
+    return;
+  }
   g_answer_count.fetch_add(1);
   g_network_down.store(false);
+  g_service_failing.store(false);
   std::vector<Waiter> woken;
   {
     std::lock_guard<std::mutex> hold(state.mutex);
@@ -304,6 +310,9 @@ void ServiceAnswers::NoteRequestEnded(int status_code, const net::URLRequestStat
 
 // static
 bool ServiceAnswers::NetworkDown() { return g_network_down.load(); }
+
+// static
+bool ServiceAnswers::ServiceFailing() { return g_service_failing.load(); }
 
 // static
 uint64 ServiceAnswers::AnswerCount() { return g_answer_count.load(); }
@@ -405,6 +414,7 @@ bool ServiceAnswers::ProbeOnItsWay() {
 // static
 void ServiceAnswers::ResetForTesting() {
   g_network_down.store(false);
+  g_service_failing.store(false);
   std::vector<Waiter> dropped;
   AnswerState& state = State();
   std::lock_guard<std::mutex> hold(state.mutex);

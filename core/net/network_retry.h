@@ -74,6 +74,11 @@ class ServiceAnswers {
   // Whether the last request that ended (not cancelled) found the network
   // down.
   static bool NetworkDown();
+  // Whether the last answer of the service was an error of its own (a
+  // status of 500 or above) and no answer below 500 came since: what failed
+  // meanwhile failed for the service, and its next good answer (WaitForAnswer)
+  // ends that.
+  static bool ServiceFailing();
   // How many answers the service has given so far: work that failed can
   // tell whether the service answered others meanwhile.
   static uint64 AnswerCount();

@@ -8,6 +8,7 @@
 #include "core/net/network_retry.h"
 #include "core/net/ws_wrapper.h"
 #include "core/runtime/brindle_thread.h"
+#include "core/runtime/event_notification.h"
 #include "core/transfer/import_cache.h"
 
 namespace Brindle {
@@ -43,6 +44,13 @@ void CollectionImporter::CreateCollectionInCache(const UniqueID& photo_id) {
                           [host, id]() { host->AddNotUploadedId(id); });
   m_createdInCache = true;
   m_faceCandidate = photo_id;
+}
+
+void CollectionImporter::MarkGone() {
+  if (m_gone) return;
+  m_gone = true;
+  if (ImportCache* cache = ImportCache::Get()) cache->DeleteCollection(m_collectionID, true);
+  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyAlbumDeleted, m_collectionID);
 }
 
 void CollectionImporter::EnsureCollection() {

@@ -131,6 +131,13 @@ void FakeDataLayer::WaitForServiceAnswer(base::OnceClosure wake) {
   wait_for_service_answer.Add(std::move(wake));
 }
 
+bool FakeDataLayer::ServiceFailing() { return service_failing; }
+
+int FakeDataLayer::ServiceBack() {
+  service_failing = false;
+  return NetworkBack();
+}
+
 int FakeDataLayer::NetworkBack() {
   network_down = false;
   int woken = 0;

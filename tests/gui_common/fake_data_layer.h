@@ -250,6 +250,11 @@ class FakeDataLayer : public DataLayer {
   // WaitForServiceAnswer runs (on its loop, which then runs until idle).
   // Answers how many ran.
   int NetworkBack();
+  // What ServiceFailing answers.
+  bool service_failing = false;
+  // The service answers well again: ServiceFailing answers false and every
+  // waiting WaitForServiceAnswer runs, as NetworkBack. Answers how many ran.
+  int ServiceBack();
 
   // State the calls leave.
   bool running() const { return running_; }
@@ -261,7 +266,7 @@ class FakeDataLayer : public DataLayer {
   DATA_LAYER_OVERRIDES
 
   // --- The calls, one list per operation ---
-  // (NetworkDown and WaitForServiceAnswer are kept out of the log: they
+  // (NetworkDown, ServiceFailing and WaitForServiceAnswer are kept out of the log: they
   // come with failures, whose log the tests read as it was.)
   Calls<base::OnceClosure> wait_for_service_answer;
   Recorded<FilePath> start;

@@ -109,6 +109,7 @@ class TaskPage : public QWidget,
   QLabel* title_ = nullptr;
   QLabel* waiting_line_ = nullptr;
   TaskWaitingLine waiting_ = TaskWaitingLine::kNone;
+  DataLayer::Outage waiting_outage_ = DataLayer::Outage::kNetwork;
   std::unique_ptr<TaskListData> model_;
   // Made with the list, gone before it.
   std::unique_ptr<ShownEntriesWatch> shown_watch_;
