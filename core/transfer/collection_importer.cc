@@ -73,8 +73,13 @@ void CollectionImporter::EnsureCollection() {
 
 void CollectionImporter::OnGetCollection(const scoped_refptr<Protobuf::Collection>& collection) {
   m_checking = false;
-  if (!CHECKED(collection.get())) {
-    if (ImportCache* cache = ImportCache::Get()) cache->DeleteCollection(m_collectionID, false);
+  if (!collection.get()) {
+    // Gone from the service before: it left the cache then, its photos
+    // kept. Otherwise the cache lost it.
+    if (!m_gone) {
+      CHECK(collection.get());
+      if (ImportCache* cache = ImportCache::Get()) cache->DeleteCollection(m_collectionID, false);
+    }
     m_gone = true;
     m_host->OnCollectionComplected(m_collectionID, nullptr, false);
     return;
