@@ -11,6 +11,7 @@
 #include "base/observer_list.h"
 #include "brindle/data/data_module.h"
 #include "brindle/data/gui_data_records.h"
+#include "core/runtime/wait_reason.h"
 
 class DataProxy;
 class NotificationModel;
@@ -37,7 +38,7 @@ class AlbumsObserver {
 // Told how far the album list is known from the service.
 class AlbumSyncObserver {
  public:
-  // albums_synced() or sync_waiting() changed.
+  // albums_synced(), sync_waiting() or sync_wait_reason() changed.
   virtual void OnAlbumSyncChanged() {}
 
  protected:
@@ -100,10 +101,12 @@ class AlbumsModel : public DataModule {
   // The last synchronisation failed and waits to start again by itself
   // (until one starts again).
   bool sync_waiting() const { return sync_waiting_; }
+  // What the waiting synchronisation waits for (kNone when none waits).
+  Brindle::WaitReason sync_wait_reason() const { return sync_wait_reason_; }
   // From the data proxy.
   virtual void OnSyncStarted();
   virtual void OnSyncCompleted();
-  virtual void OnSyncWaiting();
+  virtual void OnSyncWaiting(Brindle::WaitReason reason);
 
   // --- Queries ---
   // The held record, or null; valid until the album leaves the model.
@@ -198,13 +201,15 @@ class AlbumsModel : public DataModule {
   bool albums_loaded_;
   bool albums_synced_ = false;
   bool sync_waiting_ = false;
+  Brindle::WaitReason sync_wait_reason_ = Brindle::WaitReason::kNone;
   std::set<std::pair<UniqueID, UniqueID> > photo_albums_;
 
   ObserverList<AlbumsObserver> observers_;
   ObserverList<AlbumPhotosObserver> photo_observers_;
   ObserverList<AlbumSyncObserver> sync_observers_;
 
-  void SetSyncState(bool synced, bool waiting);
+  void SetSyncState(bool synced, bool waiting,
+                    Brindle::WaitReason reason = Brindle::WaitReason::kNone);
   // Given by Connect.
   NotificationModel* connected_notification_ = nullptr;
   DataProxy* connected_proxy_ = nullptr;

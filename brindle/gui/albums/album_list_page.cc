@@ -24,6 +24,7 @@
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/frame/navigation_params.h"
 #include "brindle/gui/frame/transfer_dialogs.h"
+#include "brindle/gui/frame/waiting_texts.h"
 #include "brindle/gui/list/flow_container_view.h"
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
@@ -316,7 +317,9 @@ void AlbumListPage::UpdateEmptyTip() {
   line_above_ = line_above;
   if (notice == AlbumPageNotice::kSyncing || notice == AlbumPageNotice::kWaiting) {
     const QString text =
-        UiText(notice == AlbumPageNotice::kSyncing ? IDS_ALBUMS_SYNCING : IDS_ALBUMS_SYNC_WAITING);
+        UiText(notice == AlbumPageNotice::kSyncing
+                   ? IDS_ALBUMS_SYNCING
+                   : WaitingTextId(WaitingLine::kAlbumPages, albums->sync_wait_reason()));
     if (!sync_line_) {
       sync_line_ = NewPlainLabel(*context().theme(), this, text, kPageNoticeTextColor);
       sync_line_->setObjectName(QStringLiteral("albums.sync_line"));

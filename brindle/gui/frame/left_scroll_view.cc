@@ -12,6 +12,7 @@
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/frame/navigation_params.h"
 #include "brindle/gui/frame/page_parts.h"
+#include "brindle/gui/frame/waiting_texts.h"
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/theme_colors.h"
@@ -134,7 +135,8 @@ void LeftView::OnAlbumSyncChanged() {
   const bool show = waiting || !synced;
   if (show)
     sync_notice_->setText(
-        UiText(waiting ? IDS_LEFT_PANEL_ALBUMS_WAITING : IDS_LEFT_PANEL_ALBUMS_SYNCING));
+        UiText(waiting ? WaitingTextId(WaitingLine::kLeftPanelAlbums, albums->sync_wait_reason())
+                       : IDS_LEFT_PANEL_ALBUMS_SYNCING));
   if (show == !sync_notice_->isHidden()) return;
   sync_notice_->setVisible(show);
   Layout();

@@ -64,6 +64,7 @@ QString UiText(UiTextId id) {
     case IDS_LEFT_PANEL_NO_FRIEND_ALBUMS: return QStringLiteral("还没有朋友分享的相册");
     case IDS_LEFT_PANEL_ALBUMS_SYNCING: return QStringLiteral("相册同步中…");
     case IDS_LEFT_PANEL_ALBUMS_WAITING: return QStringLiteral("网络异常，正在重试…");
+    case IDS_LEFT_PANEL_ALBUMS_SERVICE_WAITING: return QStringLiteral("服务器暂时出错，正在重试…");
     case IDS_LEFT_PANEL_COUNT_OVERFLOW: return QStringLiteral("999+");
     case IDS_ALBUM_MENU_ADD_PHOTOS: return QStringLiteral("添加照片");
     case IDS_ALBUM_MENU_ADD_CONTACT: return QStringLiteral("添加该联系人");
@@ -326,6 +327,7 @@ QString UiText(UiTextId id) {
     case IDS_ALBUMS_EMPTY_SHARED: return QStringLiteral("还没有朋友给您分享相册哦！");
     case IDS_ALBUMS_SYNCING: return QStringLiteral("正在同步相册，请稍候…");
     case IDS_ALBUMS_SYNC_WAITING: return QStringLiteral("暂时无法连接服务器，正在自动重试…");
+    case IDS_ALBUMS_SYNC_SERVICE_WAITING: return QStringLiteral("服务器暂时出错，正在自动重试…");
     case IDS_ALBUMS_DELETE_TEXT:
       return QStringLiteral("在删除此相册后，您网络上的相册也将会同时被删除。\n确认要继续吗？");
     case IDS_ALBUMS_REFUSE_TITLE: return QStringLiteral("拒绝分享");
@@ -357,6 +359,9 @@ QString UiText(UiTextId id) {
     case IDS_TASK_WAITING_FOR_NETWORK: return QStringLiteral("暂时无法连接服务器，任务将自动重试…");
     case IDS_TASK_WAITING_ONES_FOR_NETWORK:
       return QStringLiteral("暂时无法连接服务器，等待中的任务将自动重试…");
+    case IDS_TASK_WAITING_FOR_SERVICE: return QStringLiteral("服务器暂时出错，任务将自动重试…");
+    case IDS_TASK_WAITING_ONES_FOR_SERVICE:
+      return QStringLiteral("服务器暂时出错，等待中的任务将自动重试…");
     case IDS_TASK_ERROR_FILE_TOO_LARGE: return QStringLiteral("要上传的文件太大");
     case IDS_TASK_ERROR_CANNOT_OPEN_FILE: return QStringLiteral("无法打开文件");
     case IDS_TASK_ERROR_UNSUPPORTED_TYPE: return QStringLiteral("文件类型不支持");
