@@ -86,12 +86,15 @@ void AlbumsModel::OnCacheCannotStore() {
   FOR_EACH_OBSERVER(AlbumSyncObserver, sync_observers_, OnAlbumSyncChanged());
 }
 
-void AlbumsModel::OnSyncWaiting() { SetSyncState(albums_synced_, true); }
+void AlbumsModel::OnSyncWaiting(Brindle::WaitReason reason) {
+  SetSyncState(albums_synced_, true, reason);
+}
 
-void AlbumsModel::SetSyncState(bool synced, bool waiting) {
-  if (synced == albums_synced_ && waiting == sync_waiting_) return;
+void AlbumsModel::SetSyncState(bool synced, bool waiting, Brindle::WaitReason reason) {
+  if (synced == albums_synced_ && waiting == sync_waiting_ && reason == sync_wait_reason_) return;
   albums_synced_ = synced;
   sync_waiting_ = waiting;
+  sync_wait_reason_ = reason;
   FOR_EACH_OBSERVER(AlbumSyncObserver, sync_observers_, OnAlbumSyncChanged());
 }
 

@@ -11,6 +11,7 @@
 #include "base/observer_list.h"
 #include "brindle/data/data_module.h"
 #include "brindle/data/gui_data_records.h"
+#include "core/runtime/wait_reason.h"
 
 class DataProxy;
 class NotificationModel;
@@ -37,7 +38,8 @@ class AlbumsObserver {
 // Told how far the album list is known from the service.
 class AlbumSyncObserver {
  public:
-  // albums_synced(), sync_waiting() or cache_cannot_store() changed.
+  // albums_synced(), sync_waiting(), sync_wait_reason() or
+  // cache_cannot_store() changed.
   virtual void OnAlbumSyncChanged() {}
 
  protected:
@@ -100,6 +102,8 @@ class AlbumsModel : public DataModule {
   // The last synchronisation failed and waits to start again by itself
   // (until one starts again).
   bool sync_waiting() const { return sync_waiting_; }
+  // What the waiting synchronisation waits for (kNone when none waits).
+  Brindle::WaitReason sync_wait_reason() const { return sync_wait_reason_; }
   // The cache cannot be written (told by the cache): nothing the service
   // holds can be kept nor shown until a synchronisation completes.
   bool cache_cannot_store() const { return cache_cannot_store_; }
@@ -107,7 +111,7 @@ class AlbumsModel : public DataModule {
   virtual void OnSyncStarted();
   virtual void OnSyncCompleted();
   virtual void OnCacheCannotStore();
-  virtual void OnSyncWaiting();
+  virtual void OnSyncWaiting(Brindle::WaitReason reason);
 
   // --- Queries ---
   // The held record, or null; valid until the album leaves the model.
@@ -203,13 +207,15 @@ class AlbumsModel : public DataModule {
   bool albums_synced_ = false;
   bool sync_waiting_ = false;
   bool cache_cannot_store_ = false;
+  Brindle::WaitReason sync_wait_reason_ = Brindle::WaitReason::kNone;
   std::set<std::pair<UniqueID, UniqueID> > photo_albums_;
 
   ObserverList<AlbumsObserver> observers_;
   ObserverList<AlbumPhotosObserver> photo_observers_;
   ObserverList<AlbumSyncObserver> sync_observers_;
 
-  void SetSyncState(bool synced, bool waiting);
+  void SetSyncState(bool synced, bool waiting,
+                    Brindle::WaitReason reason = Brindle::WaitReason::kNone);
   // Given by Connect.
   NotificationModel* connected_notification_ = nullptr;
   DataProxy* connected_proxy_ = nullptr;

@@ -48,7 +48,9 @@ AskAgain::~AskAgain() {}
 
 AskAgain::State AskAgain::Failed(const tracked_objects::Location& from_here, DataLayer* layer,
                                  base::OnceClosure ask) {
-  const bool offline = layer && layer->NetworkDown();
+  // The service's own errors are waited out like a cut network.
+  const bool offline =
+      layer && (layer->NetworkDown() || layer->ServiceTrouble() != Brindle::WaitReason::kNone);
   Event event = Event::kFailedOffline;
   if (!offline)
     event = answered_.failures() < tries_ ? Event::kFailedWithTryLeft : Event::kFailedLastTry;

@@ -4,17 +4,18 @@
 // When to ask the service again for what a screen shows and could not have
 // (a thumbnail, an album's cover, the large picture, an avatar, the
 // profile):
-// - a failure while the service answers counts a try and asks again after
-//   a growing pause, until the tries are spent (the service will not give
-//   it: asked no more until Reset);
-// - a failure with the network down counts no try: it asks again as soon as
-//   the network is back (the data layer's next answer of the service), but
-//   never before the first pause after the failure is over, and at the
-//   latest when its own pause is over: these grow up to a minute
-//   (kMaxOfflinePauseMs), so that what failed in an outage of any length
-//   comes back by itself at once when the service answers again, and also
-//   when nothing else asks the service meanwhile or the "outage" was one
-//   request that broke off.
+// - a failure while the service answers well counts a try and asks again
+//   after a growing pause, until the tries are spent (the service will not
+//   give it: asked no more until Reset);
+// - a failure in an outage, with the network down or while the service
+//   answers errors of its own (DataLayer::ServiceTrouble), counts no try:
+//   it asks again as soon as the service answers well again (the data
+//   layer's next good answer), but never before the first pause after the
+//   failure is over, and at the latest when its own pause is over: these
+//   grow up to a minute (kMaxOfflinePauseMs), so that what failed in an
+//   outage of any length comes back by itself at once when the service
+//   answers again, and also when nothing else asks the service meanwhile
+//   or the "outage" was one request that broke off.
 //
 //   AskAgain again_{ThumbnailPolicy(), 3};
 //
@@ -27,8 +28,8 @@
 //   void View::OnArrived() { again_.Reset(); }
 //
 // Pauses go through base::RetryClock (tests move a ManualRetryClock) and the
-// network's return through DataLayer::WaitForServiceAnswer, both on the
-// calling thread's loop. One owner on one thread.
+// outage's end through DataLayer::WaitForServiceAnswer, both on the calling
+// thread's loop. One owner on one thread.
 
 #include <map>
 #include <memory>
@@ -49,8 +50,9 @@ class AskAgain {
     kIdle,
     // Failed while the service answered: asks again when the pause is over.
     kPausing,
-    // Failed with the network down: the first pause runs; asks again when it
-    // is over and the network is back, or when the longer pause is over.
+    // Failed in an outage (the network down, or the service answering
+    // errors): the first pause runs; asks again when it is over and the
+    // service answers well again, or when the longer pause is over.
     kPausingForNetwork,
     // The first pause is over: asks again at the service's next answer, or
     // when the longer pause is over.
@@ -59,10 +61,10 @@ class AskAgain {
     kSpent,
   };
   enum class Event {
-    // A failure while the service answers, with a try left or without.
+    // A failure while the service answers well, with a try left or without.
     kFailedWithTryLeft,
     kFailedLastTry,
-    // A failure with the network down.
+    // A failure in an outage: the network down or the service failing.
     kFailedOffline,
     // The first pause after a failure is over.
     kPauseOver,
@@ -86,10 +88,11 @@ class AskAgain {
   AskAgain(const base::BackoffPolicy& policy, int tries);
   ~AskAgain();
 
-  // What was asked failed. |layer| says whether the network is down and
-  // when it is back (null: the network counts as up). |ask| runs once, on
-  // this thread's loop, when it is time to ask again; a later Failed, a
-  // Reset or the destruction drops it unrun. Answers the state now.
+  // What was asked failed. |layer| says whether the network is down or the
+  // service failing, and when either is over (null: the service counts as
+  // answering well). |ask| runs once, on this thread's loop, when it is time
+  // to ask again; a later Failed, a Reset or the destruction drops it
+  // unrun. Answers the state now.
   State Failed(const tracked_objects::Location& from_here, DataLayer* layer, base::OnceClosure ask);
   // It came (or is wanted afresh): the tries and pauses start again and a
   // waiting ask goes.

@@ -57,9 +57,16 @@ class DataLayer : public AccountData, public LibraryData, public TransferData, p
   // transfer broke off or never started) and no answer of the service came
   // since: what failed meanwhile failed for the outage.
   virtual bool NetworkDown() = 0;
-  // Runs |wake| once on the calling loop at the service's next answer to any
-  // request: the network is back. Dropped unrun when the loop has ended by
-  // then; bind it weakly, as every answer.
+  // What work that failed meanwhile would wait for (ServiceAnswers::Trouble):
+  // kNetwork while the service is not reached, kServiceErrors while it
+  // answers errors of its own (5xx, resets, odd replies), kNone while it
+  // answers well: what failed in trouble failed for it, not for what was
+  // asked.
+  virtual Brindle::WaitReason ServiceTrouble() = 0;
+  // Runs |wake| once on the calling loop at the service's next good answer
+  // to any request: the network is back, or the service's errors are over.
+  // Dropped unrun when the loop has ended by then; bind it weakly, as every
+  // answer.
   virtual void WaitForServiceAnswer(base::OnceClosure wake) = 0;
 };
 
@@ -74,6 +81,7 @@ class DataLayer : public AccountData, public LibraryData, public TransferData, p
   void AddObserver(Brindle::OperationResultObserver* observer) override;    \
   void RemoveObserver(Brindle::OperationResultObserver* observer) override; \
   bool NetworkDown() override;                                              \
+  Brindle::WaitReason ServiceTrouble() override;                            \
   void WaitForServiceAnswer(base::OnceClosure wake) override;
 
 #define DATA_LAYER_OVERRIDES   \

@@ -622,7 +622,7 @@ void DataProxy::OnSyncCompleted() {
 
 void DataProxy::OnSyncWaiting(int64 delay_ms) {
   sync_waiting_ = true;
-  if (albums_) albums_->OnSyncWaiting();
+  if (albums_) albums_->OnSyncWaiting(wait_reason(Brindle::WaitingWork::kSync));
 }
 
 void DataProxy::OnUploadsWaiting(bool waiting) {
@@ -641,6 +641,9 @@ void DataProxy::OnWaitReason(Brindle::WaitingWork work, Brindle::WaitReason reas
   Brindle::WaitReason& told = wait_reasons_[static_cast<int>(work)];
   if (told == reason) return;
   told = reason;
+  // The album screens' waiting line names what the sync waits for now.
+  if (work == Brindle::WaitingWork::kSync && sync_waiting_ && albums_)
+    albums_->OnSyncWaiting(reason);
   FOR_EACH_OBSERVER(DataProxyObserver, observers_, OnWaitReason(work, reason));
 }
 
@@ -652,6 +655,17 @@ Brindle::WaitReason DataProxy::wait_reason(Brindle::WaitingWork work) const {
     case Brindle::WaitingWork::kExports: waiting = exports_waiting_; break;
   }
   return waiting ? wait_reasons_[static_cast<int>(work)] : Brindle::WaitReason::kNone;
+}
+
+Brindle::WaitReason DataProxy::transfers_wait_reason() const {
+  const Brindle::WaitReason uploads = wait_reason(Brindle::WaitingWork::kUploads);
+  const Brindle::WaitReason exports = wait_reason(Brindle::WaitingWork::kExports);
+  if (uploads == Brindle::WaitReason::kNetwork || exports == Brindle::WaitReason::kNetwork)
+    return Brindle::WaitReason::kNetwork;
+  if (uploads == Brindle::WaitReason::kServiceErrors ||
+      exports == Brindle::WaitReason::kServiceErrors)
+    return Brindle::WaitReason::kServiceErrors;
+  return Brindle::WaitReason::kNone;
 }
 
 void DataProxy::TellTransfersWaiting(bool before) {

@@ -32,7 +32,7 @@ class DataProxyObserver {
   virtual void OnDownloadCount(int count) {}
   // The upload or the export queue waits to try a transfer again that
   // failed for a passing reason (the network, a busy service), or neither
-  // does any more.
+  // does any more (what they wait for: OnWaitReason).
   virtual void OnTransfersWaiting(bool waiting) {}
   // What |work| waits for changed (see DataProxy::wait_reason).
   virtual void OnWaitReason(Brindle::WaitingWork work, Brindle::WaitReason reason) {}
@@ -105,6 +105,9 @@ class DataProxy : public DataModule, public Brindle::DataEventObserver {
   // waits: the network (kNetwork), or the service answering errors
   // (kServiceErrors); kNone when it does not wait.
   Brindle::WaitReason wait_reason(Brindle::WaitingWork work) const;
+  // What the waiting transfer queues wait for: the network when one waits
+  // for it, the service's errors when those are all they wait for.
+  Brindle::WaitReason transfers_wait_reason() const;
 
   // --- Requests ---
   void GetAllAlbums();

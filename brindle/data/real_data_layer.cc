@@ -75,6 +75,8 @@ void RealDataLayer::RemoveObserver(Brindle::OperationResultObserver* observer) {
 
 bool RealDataLayer::NetworkDown() { return Brindle::ServiceAnswers::NetworkDown(); }
 
+Brindle::WaitReason RealDataLayer::ServiceTrouble() { return Brindle::ServiceAnswers::Trouble(); }
+
 void RealDataLayer::WaitForServiceAnswer(base::OnceClosure wake) {
   Brindle::ServiceAnswers::WaitForAnswer(FROM_HERE, std::move(wake));
 }

@@ -220,6 +220,11 @@ bool ThumbCache::thumbnail_waits(const UniqueID& photo) const {
   return again && again->waiting();
 }
 
+bool ThumbCache::thumbnail_failed(const UniqueID& photo) const {
+  const AskAgain* again = thumbnail_retries_.Find(photo);
+  return again && again->state() == AskAgain::State::kSpent;
+}
+
 bool ThumbCache::cover_waits(const UniqueID& album) const {
   const AskAgain* again = cover_retries_.Find(album);
   return again && again->waiting();
@@ -564,10 +569,13 @@ void ThumbCache::OnPhotoImageDecoded(UniqueID photo, QImage image, HeldAnswer an
 void ThumbCache::OnThumbnailFailed(const AlbumPhotoKey& key) {
   // Off screen it waits for its next showing, which asks again.
   if (!key.photo.IsValid() || !IsPhotoShown(key.photo)) return;
-  // Spent: an empty frame until the photo comes on screen again.
-  thumbnail_retries_.Failed(
-      FROM_HERE, key.photo, layer_,
-      base::BindWeak(weak_factory_.GetWeakPtr(), &ThumbCache::RetryThumbnail, key));
+  // Spent: the failure mark until the photo comes on screen again.
+  if (thumbnail_retries_.Failed(
+          FROM_HERE, key.photo, layer_,
+          base::BindWeak(weak_factory_.GetWeakPtr(), &ThumbCache::RetryThumbnail, key)) ==
+      AskAgain::State::kSpent) {
+    FOR_EACH_OBSERVER(ThumbCacheObserver, observers_, OnPhotoThumbnailFailed(key.photo));
+  }
 }
 
 void ThumbCache::RetryThumbnail(AlbumPhotoKey key) {

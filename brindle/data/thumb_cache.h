@@ -46,6 +46,10 @@ class ThumbCacheObserver {
   // cache again).
   virtual void OnPhotoThumbnailRotated(const UniqueID& photo, const QImage& thumbnail,
                                        int32 degrees) {}
+  // The thumbnail of a photo on screen will not come: the service kept
+  // failing it while it answered well (thumbnail_failed answers true now,
+  // until the photo leaves every screen or its thumbnail comes after all).
+  virtual void OnPhotoThumbnailFailed(const UniqueID& photo) {}
   // A sharper picture of a tile shown on a dense screen was made
   // (PeekSharpPicture answers it now): a photo's (|id| the photo) or an
   // album's cover (|id| the album).
@@ -104,8 +108,9 @@ class ThumbCache : public DataModule, public PhotosModelObserver {
   static constexpr size_t kPhotoLaneRecycle = 500;
   // A thumbnail still on screen, or an album's cover, that the service
   // failed to give is asked for again this many times, after the pauses of
-  // ThumbnailRetryPolicy; one that failed for the network (any number of
-  // times) is asked for again once the network is back (AskAgain).
+  // ThumbnailRetryPolicy; one that failed for the network or while the
+  // service answered errors (any number of times) is asked for again once
+  // the service answers well again (AskAgain).
   static constexpr int kThumbnailRetries = 3;
   static base::BackoffPolicy ThumbnailRetryPolicy();
 
@@ -157,9 +162,11 @@ class ThumbCache : public DataModule, public PhotosModelObserver {
   // The photos |owner| (a view; only compared, never called) shows now; an
   // empty list when it shows none (hidden, closed). A thumbnail that fails
   // while some owner shows its photo is asked for again after a short,
-  // growing pause, kThumbnailRetries times, and whenever it failed for the
-  // network, once the network is back; a photo that leaves every owner's
-  // list gets its tries back for its next showing.
+  // growing pause, kThumbnailRetries times, and whenever it failed in an
+  // outage (the network, the service's errors), once the service answers
+  // well again; one whose tries are spent is told (OnPhotoThumbnailFailed);
+  // a photo that leaves every owner's list gets its tries back for its next
+  // showing.
   void SetShownPhotos(const void* owner, const std::vector<UniqueID>& photos);
   // Whether some owner shows |photo|.
   bool IsPhotoShown(const UniqueID& photo) const;
@@ -227,6 +234,9 @@ class ThumbCache : public DataModule, public PhotosModelObserver {
   // Whether |photo|'s thumbnail (or |album|'s cover) waits to be asked for
   // again (a pause, or the network's return).
   bool thumbnail_waits(const UniqueID& photo) const;
+  // Whether |photo|'s thumbnail, on screen, will not come: its tries are
+  // spent (its tile shows the failure mark).
+  bool thumbnail_failed(const UniqueID& photo) const;
   bool cover_waits(const UniqueID& album) const;
 
  protected:

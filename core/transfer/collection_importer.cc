@@ -8,6 +8,7 @@
 #include "core/net/network_retry.h"
 #include "core/net/ws_wrapper.h"
 #include "core/runtime/brindle_thread.h"
+#include "core/runtime/event_notification.h"
 #include "core/transfer/import_cache.h"
 
 namespace Brindle {
@@ -45,6 +46,13 @@ void CollectionImporter::CreateCollectionInCache(const UniqueID& photo_id) {
   m_faceCandidate = photo_id;
 }
 
+void CollectionImporter::MarkGone() {
+  if (m_gone) return;
+  m_gone = true;
+  if (ImportCache* cache = ImportCache::Get()) cache->DeleteCollection(m_collectionID, true);
+  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyAlbumDeleted, m_collectionID);
+}
+
 void CollectionImporter::EnsureCollection() {
   if (m_checking) return;  // the answer on its way settles the head
   m_checking = true;
@@ -65,8 +73,13 @@ void CollectionImporter::EnsureCollection() {
 
 void CollectionImporter::OnGetCollection(const scoped_refptr<Protobuf::Collection>& collection) {
   m_checking = false;
-  if (!CHECKED(collection.get())) {
-    if (ImportCache* cache = ImportCache::Get()) cache->DeleteCollection(m_collectionID, false);
+  if (!collection.get()) {
+    // Gone from the service before: it left the cache then, its photos
+    // kept. Otherwise the cache lost it.
+    if (!m_gone) {
+      CHECK(collection.get());
+      if (ImportCache* cache = ImportCache::Get()) cache->DeleteCollection(m_collectionID, false);
+    }
     m_gone = true;
     m_host->OnCollectionComplected(m_collectionID, nullptr, false);
     return;

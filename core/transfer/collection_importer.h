@@ -59,7 +59,10 @@ class CollectionImporter : public base::RefCountedThreadSafe<CollectionImporter>
   bool needs_check() const { return m_needsCheck; }
   // The collection is gone (from the cache or the service).
   bool gone() const { return m_gone; }
-  void MarkGone() { m_gone = true; }
+  // The service refused the collection as one it no longer has: it leaves
+  // the cache (its photos and their tasks stay) and the screens, as an
+  // album a synchronisation found deleted does. Once.
+  void MarkGone();
   // The photo that becomes the album's cover when it is uploaded first.
   const UniqueID& face_candidate() const { return m_faceCandidate; }
 

@@ -131,8 +131,11 @@ void FakeDataLayer::WaitForServiceAnswer(base::OnceClosure wake) {
   wait_for_service_answer.Add(std::move(wake));
 }
 
+Brindle::WaitReason FakeDataLayer::ServiceTrouble() { return trouble; }
+
 int FakeDataLayer::NetworkBack() {
   network_down = false;
+  trouble = Brindle::WaitReason::kNone;
   int woken = 0;
   // A wait made by a woken closure waits for the next answer.
   const size_t waiting = wait_for_service_answer.size();

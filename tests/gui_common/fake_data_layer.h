@@ -246,7 +246,10 @@ class FakeDataLayer : public DataLayer {
   std::string server_path = "photo.brindle.cn/brindle/";
   // What NetworkDown answers.
   bool network_down = false;
-  // The network is back: NetworkDown answers false and every waiting
+  // What ServiceTrouble answers.
+  Brindle::WaitReason trouble = Brindle::WaitReason::kNone;
+  // The service's next good answer (the network back, its errors over):
+  // NetworkDown answers false, ServiceTrouble kNone, and every waiting
   // WaitForServiceAnswer runs (on its loop, which then runs until idle).
   // Answers how many ran.
   int NetworkBack();
@@ -261,7 +264,7 @@ class FakeDataLayer : public DataLayer {
   DATA_LAYER_OVERRIDES
 
   // --- The calls, one list per operation ---
-  // (NetworkDown and WaitForServiceAnswer are kept out of the log: they
+  // (NetworkDown, ServiceTrouble and WaitForServiceAnswer are kept out of the log: they
   // come with failures, whose log the tests read as it was.)
   Calls<base::OnceClosure> wait_for_service_answer;
   Recorded<FilePath> start;

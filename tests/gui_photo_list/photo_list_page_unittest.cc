@@ -1,6 +1,7 @@
 // The photo list page on the fake data layer: its buttons by album kind,
 // the count, the thumbnails it asks for while scrolling, the drag payload,
-// model events, menus and keys, and a screenshot.
+// model events, menus and keys, the failure mark of a thumbnail that will
+// not come, and a screenshot.
 #include "brindle/gui/albums/photo_list_page.h"
 #include "brindle/shell/app_page_factories.h"
 
@@ -11,8 +12,11 @@
 #include <QDir>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QTest>
 
+#include "base/retry_backoff.h"
+#include "brindle/gui/albums/grid_items.h"
 #include "brindle/gui/albums/title_views.h"
 #include "brindle/gui/controls/bitmap_button.h"
 #include "brindle/gui/controls/button_strip_view.h"
@@ -280,6 +284,63 @@ TEST_F(PhotoListPageTest, SixtyPhotosAskTheScreenFirstAndAJumpDropsTheTopsKeys) 
   for (size_t i = filler; i < sent; ++i) answer(i);
   asked = Asked();
   EXPECT_EQ(Range(100 + end_first, 160), std::vector<int64>(asked.begin() + sent, asked.end()));
+}
+
+// The tile of a photo whose thumbnail the service keeps failing while it
+// answers well shows the failure mark once the cache gives up; one that
+// failed while the service answered errors waits without a mark and comes
+// when the service answers well again.
+TEST_F(PhotoListPageTest, ATileWhoseThumbnailWillNotComeShowsTheFailureMark) {
+  base::ManualRetryClock clock;
+  LoadAlbums({Collection(kOwn, "mine")});
+  PhotoListPage* page = MakePage(kOwn);
+  LoadPhotos(kOwn, {1, 2});
+  RunPending();
+  auto& calls = fake()->get_photo_thumbnail;
+  auto answer = [&calls](int64 photo, const std::string& bytes) {
+    for (size_t i = calls.size(); i-- > 0;) {
+      if (calls.arg<0>(i) != Id(photo) || !calls.waiting(i)) continue;
+      scoped_refptr<base::RefCountedString> reply;
+      if (!bytes.empty()) reply = new base::RefCountedString(bytes);
+      return calls.Answer(i, Id(photo), reply);
+    }
+    return false;
+  };
+  auto middle = [](PhotoGridItem* tile) {
+    QImage image(tile->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    tile->PaintTile(&painter);
+    painter.end();
+    const QRect place = GetPhotoItemGeometry(tile->size(), false).image;
+    return image.copy(QRect(place.center() - QPoint(8, 8), QSize(16, 16)));
+  };
+  PhotoGridItem* stubborn = page->GetItem(0);
+  PhotoGridItem* waiting = page->GetItem(1);
+  ASSERT_NE(nullptr, stubborn);
+  ASSERT_NE(nullptr, waiting);
+  ASSERT_EQ(Id(1), stubborn->photo_id());
+  const QImage empty = middle(stubborn);
+
+  fake()->trouble = Brindle::WaitReason::kServiceErrors;
+  ASSERT_TRUE(answer(2, std::string()));
+  fake()->trouble = Brindle::WaitReason::kNone;
+  for (int k = 0; k <= ThumbCache::kThumbnailRetries; ++k) {
+    EXPECT_FALSE(stubborn->ShowsFailureMark()) << k;
+    ASSERT_TRUE(answer(1, std::string())) << k;
+    clock.Advance(3600 * 1000);
+    RunPending();
+  }
+  EXPECT_TRUE(stubborn->ShowsFailureMark());
+  EXPECT_FALSE(answer(1, std::string())) << "asked no more";
+  EXPECT_NE(empty, middle(stubborn)) << "the mark is drawn";
+  EXPECT_FALSE(waiting->ShowsFailureMark());
+  EXPECT_EQ(empty, middle(waiting));
+
+  fake()->NetworkBack();
+  ASSERT_TRUE(answer(2, image_test::MakeJpeg(160, 120)));
+  ASSERT_TRUE(RunUntil([&] { return waiting->HasPicture(); }));
+  EXPECT_FALSE(waiting->ShowsFailureMark());
 }
 
 TEST_F(PhotoListPageTest, DragWritesTheSelectedPhotosInListOrderUnderTheProtobufFormat) {

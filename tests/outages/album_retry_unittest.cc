@@ -158,6 +158,44 @@ TEST_F(AlbumRetryTest, ARefusedAlbumHoldsOnlyItsOwnPhotos) {
   for (size_t i = 0; i < refused_files.size(); ++i) ExpectHeldOnce(ImportedId(i), refused_files[i]);
 }
 
+// The service refuses photos of an album as one it no longer has (deleted
+// elsewhere): the album leaves the cache and the screens (told as a
+// deletion, once, however many of its photos hear the refusal); its photos
+// stay for their tasks, and another album's photos go up meanwhile.
+TEST_F(AlbumRetryTest, AnAlbumTheServiceNoLongerHasLeavesTheCacheAtItsRefusal) {
+  const UniqueID doomed(4902, 5);
+  const UniqueID kept(4903, 5);
+  cache_.AddCollection(doomed, "旧", false, UniqueID(6, 6));
+  cache_.AddCollection(kept, "旅行", false, UniqueID(5, 5));
+  importer()->Pause();
+  AppendPhotos(2, doomed);
+  RunUntil([&]() { return recorder_.Count(Heard::IMPORT_COMPLETED) == 1; });
+  for (size_t i = 0; i < 2; ++i) {
+    fake::UploadFault gone;
+    gone.request = fake::UploadRequest::kMetadata;
+    gone.status = 500;
+    gone.body = "127";
+    gone.times = -1;
+    gone.photo = ImportedId(i).ToBytes();
+    upload_->AddFault(gone);
+  }
+  AppendPhotos(3, kept);
+  RunUntil([&]() { return recorder_.Count(Heard::IMPORT_COMPLETED) == 2; });
+  importer()->Continue();
+  RunUntil([&]() {
+    return recorder_.Count(Heard::UPLOAD_ERROR) == 2 &&
+           recorder_.CountStatus(Brindle::UPLOAD_DONE) == 3 && recorder_.Count("deleted ") == 1;
+  });
+  WaitUntilQueueEmpty();
+  for (const Heard& heard : recorder_.Of(Heard::UPLOAD_ERROR))
+    EXPECT_EQ(error_code::ALBUM_GONE, heard.value);
+  EXPECT_FALSE(cache_.HasCollection(doomed));
+  EXPECT_TRUE(cache_.HasCollection(kept));
+  EXPECT_EQ(1, recorder_.Count("deleted " + doomed.ToHexString()));
+  EXPECT_EQ(1, recorder_.Count("deleted "));
+  for (size_t i = 0; i < 2; ++i) EXPECT_TRUE(cache_.HasPhoto(ImportedId(i))) << i;
+}
+
 // Cut off, the queue waits its pause; once the probe found the network cut,
 // the first answer of the service says it is back: the album is asked for at
 // once. When only the album's own requests break while the service answers

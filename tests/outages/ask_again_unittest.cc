@@ -1,6 +1,7 @@
 // When a screen asks the service again for what it could not have: the
 // state table, and the asks it makes through a cut and a restore of the
-// network, on a clock the test moves and the fake data layer's network.
+// network or through the service's errors and their end, on a clock the
+// test moves and the fake data layer's network and service.
 
 #include <string>
 #include <vector>
@@ -155,6 +156,60 @@ TEST_F(AskAgainTest, AFailureInACutAsksAgainWhenTheNetworkIsBack) {
   fake()->NetworkBack();
   EXPECT_EQ(asked + 1, asks_);
   EXPECT_EQ(State::kIdle, again.state());
+}
+
+// An outage is the network's or the service's: while the service answers
+// errors of its own (5xx) a failure spends no try either, however long the
+// errors last; it is asked again at pauses growing to a minute, and at once
+// at the service's next good answer. Once the service answers well, what it
+// still fails spends the few tries and is asked no more.
+TEST_F(AskAgainTest, TheServicesErrorsAreWaitedOutLikeACut) {
+  struct Case {
+    const char* name;
+    bool network_down;
+    Brindle::WaitReason trouble;
+    int64 lasting_ms;
+  } cases[] = {
+      {"the service fails for 12 s", false, Brindle::WaitReason::kServiceErrors, 12000},
+      {"the service fails for an hour", false, Brindle::WaitReason::kServiceErrors,
+       outage_test::kHourMs},
+      {"the network is cut while the service failed", true, Brindle::WaitReason::kNetwork,
+       5 * 60 * 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AskAgain again(Policy(), 2);
+    asks_ = 0;
+    fake()->network_down = c.network_down;
+    fake()->trouble = c.trouble;
+    const int64 start = clock_.now_ms();
+    EXPECT_EQ(State::kPausingForNetwork, Fail(&again));
+    while (clock_.now_ms() - start < c.lasting_ms) {
+      const int asked = asks_;
+      ASSERT_GT(clock_.UntilAsked([this] { return asks_; }, [this] { RunPending(); }), 0);
+      ASSERT_EQ(asked + 1, asks_);
+      EXPECT_EQ(State::kPausingForNetwork, Fail(&again));
+      EXPECT_LE(clock_.pending(), 2u) << "one pause and one longer wait, no more";
+    }
+    EXPECT_EQ(0, again.failures()) << "no try spent";
+    // The service answers well again (another request, the probe): asked at
+    // once, past the first pause.
+    Advance(1000);
+    const int asked = asks_;
+    fake()->NetworkBack();
+    EXPECT_EQ(asked + 1, asks_);
+    EXPECT_EQ(State::kIdle, again.state());
+    // Failed now while the service answers well: the tries, then no more.
+    EXPECT_EQ(State::kPausing, Fail(&again));
+    clock_.RunAll();
+    RunPending();
+    EXPECT_EQ(State::kPausing, Fail(&again));
+    clock_.RunAll();
+    RunPending();
+    EXPECT_EQ(State::kSpent, Fail(&again));
+    EXPECT_EQ(asked + 3, asks_);
+    EXPECT_FALSE(again.waiting());
+  }
 }
 
 // A later failure or a reset replaces what waited: only the last ask runs.

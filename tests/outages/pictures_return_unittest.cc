@@ -6,6 +6,8 @@
 // return, and time is a clock the test moves. The large view also never
 // shows the previous photo's picture under the next photo's title.
 
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -244,6 +246,109 @@ TEST_F(ThumbnailsReturnTest, TilesOnScreenComeBackWhenTheNetworkReturns) {
   }
   EXPECT_EQ(still.size(), reports_.entries.size());
   EXPECT_EQ(1 + rounds, AsksOf(thumbnails(), screen.back().low));
+}
+
+// Counts the thumbnails the cache gives up on.
+class SpentLog : public ThumbCacheObserver {
+ public:
+  void OnPhotoThumbnailFailed(const UniqueID& photo) override { ++spent[photo.low]; }
+  std::map<int64, int> spent;
+};
+
+// The service answers errors for a while (12 s, then an hour): the tiles on
+// screen fail and are asked again at growing pauses, spending no try and
+// showing no failure mark; all are asked again at once at the service's
+// first good answer, and shown. A tile the service then still fails while
+// it answers well is asked a few times more, then no more, and is told as
+// failed (its failure mark); an album's cover comes back the same way.
+TEST_F(ThumbnailsReturnTest, PicturesFailedWhileTheServiceAnswersErrorsComeBackAfterIt) {
+  SpentLog spent;
+  cache()->AddObserver(&spent);
+  AlbumsModel* albums = root()->modules()->GetAlbumsModel();
+  albums->GetAllAlbumIds(nullptr);
+  ASSERT_TRUE(fake()->get_all_albums.AnswerLast(
+      gui_test::CollectionList({gui_test::Collection(7, "trip", Protobuf::NONE, 90)})));
+  EXPECT_TRUE(cache()->GetAlbumThumbnail(Id(7), false).isNull());
+  const int64 cover = 90;
+  const int64 stubborn = 105;
+  const int kPage = 0;
+  const UniqueID album = Id(1);
+  std::vector<UniqueID> screen;
+  for (int64 n = 100; n <= stubborn; ++n) screen.push_back(Id(n));
+  cache()->SetShownPhotos(&kPage, screen);
+  cache()->SetVisiblePhotos(album, screen, {});
+
+  struct Outage {
+    const char* name;
+    int64 lasting_ms;
+  } outages[] = {{"12 s of errors", 12000}, {"an hour of errors", outage_test::kHourMs}};
+  int asked = 1;
+  for (const Outage& outage : outages) {
+    SCOPED_TRACE(outage.name);
+    fake()->trouble = Brindle::WaitReason::kServiceErrors;
+    const int64 start = clock_.now_ms();
+    for (int round = 0;; ++round) {
+      for (const UniqueID& photo : screen) {
+        ASSERT_EQ(asked, AsksOf(thumbnails(), photo.low)) << photo.low << " round " << round;
+        ASSERT_TRUE(Reply(&thumbnails(), photo.low, std::string()));
+        EXPECT_TRUE(cache()->thumbnail_waits(photo));
+        EXPECT_FALSE(cache()->thumbnail_failed(photo)) << "no failure mark while it waits";
+        EXPECT_EQ(0, cache()->thumbnail_failures(photo)) << "no try spent";
+      }
+      ASSERT_EQ(asked, AsksOf(thumbnails(), cover));
+      ASSERT_TRUE(Reply(&thumbnails(), cover, std::string()));
+      EXPECT_TRUE(cache()->cover_waits(Id(7)));
+      if (clock_.now_ms() - start >= outage.lasting_ms) break;
+      // The next round: each asked again after its pause.
+      auto fewest = [&] {
+        int least = AsksOf(thumbnails(), cover);
+        for (const UniqueID& photo : screen)
+          least = std::min(least, AsksOf(thumbnails(), photo.low));
+        return least;
+      };
+      ASSERT_GT(clock_.UntilAsked(fewest, [this] { RunPending(); }), 0);
+      ++asked;
+    }
+    EXPECT_TRUE(spent.spent.empty());
+
+    // The service answers well again (any request, or the probe): everything
+    // is asked again at once.
+    Wait(kPastTheFirstPause);
+    ASSERT_EQ(asked, AsksOf(thumbnails(), stubborn)) << "nothing before the answer";
+    fake()->NetworkBack();
+    ++asked;
+    for (const UniqueID& photo : screen)
+      ASSERT_EQ(asked, AsksOf(thumbnails(), photo.low)) << photo.low;
+    ASSERT_EQ(asked, AsksOf(thumbnails(), cover));
+    // The asks on their way meet the next outage, if any.
+  }
+
+  // They come, but for one the service keeps failing while it answers well.
+  reports_.Clear();
+  for (const UniqueID& photo : screen) {
+    if (photo.low == stubborn) continue;
+    ASSERT_TRUE(Reply(&thumbnails(), photo.low, image_test::MakeJpeg(200, 150)));
+    EXPECT_FALSE(cache()->PeekPhotoThumbnail(photo).isNull());
+    EXPECT_FALSE(cache()->thumbnail_waits(photo));
+  }
+  ASSERT_TRUE(Reply(&thumbnails(), cover, image_test::MakeJpeg(200, 150)));
+  EXPECT_FALSE(cache()->GetAlbumThumbnail(Id(7), false).isNull());
+  EXPECT_NE(std::string::npos, reports_.Joined().find("cover(7)")) << reports_.Joined();
+  for (int k = 0; k <= ThumbCache::kThumbnailRetries; ++k) {
+    ASSERT_EQ(asked + k, AsksOf(thumbnails(), stubborn)) << k;
+    ASSERT_TRUE(Reply(&thumbnails(), stubborn, std::string()));
+    Wait(kPastEveryPause);
+  }
+  Wait(outage_test::kHourMs);
+  EXPECT_EQ(asked + ThumbCache::kThumbnailRetries, AsksOf(thumbnails(), stubborn))
+      << "asked no more";
+  EXPECT_TRUE(cache()->thumbnail_failed(Id(stubborn)));
+  EXPECT_FALSE(cache()->thumbnail_waits(Id(stubborn)));
+  EXPECT_EQ((std::map<int64, int>{{stubborn, 1}}), spent.spent);
+  // Off the screen and back: it is asked afresh, no longer marked.
+  cache()->SetShownPhotos(&kPage, {});
+  EXPECT_FALSE(cache()->thumbnail_failed(Id(stubborn)));
+  cache()->RemoveObserver(&spent);
 }
 
 // An album's cover that failed in a cut is made when the network is back,

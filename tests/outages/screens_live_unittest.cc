@@ -1,6 +1,7 @@
 // Across the layers: tiles on screen whose thumbnails failed in a cut of the
-// network in front of the loopback fake service wait for the data layer to
-// see the service answer again, then come back by themselves. The program's
+// network in front of the loopback fake service, or while it answered
+// errors, wait for the data layer to see the service answer well again,
+// then come back by themselves. The program's
 // own data layer and thumbnail cache; pauses on a clock the test moves.
 
 #include <memory>
@@ -75,6 +76,54 @@ TEST_F(ScreensLiveTest, TilesFailedInACutComeBackWhenTheServiceAnswersAgain) {
     return all([&](const UniqueID& p) { return !cache->PeekPhotoThumbnail(p).isNull(); });
   }));
   EXPECT_FALSE(root()->data_layer()->NetworkDown());
+  cache->SetShownPhotos(&page, {});
+}
+
+// The service answers 500 to everything for a while: the tiles' failures
+// are the service's, spend no try and wait for its first good answer; when
+// it answers well again they come back by themselves.
+TEST_F(ScreensLiveTest, TilesFailedWhileTheServiceAnswersErrorsComeBackAfterThem) {
+  ThumbCache* cache = root()->modules()->GetThumbCache();
+  const int page = 0;
+  std::vector<UniqueID> screen;
+  for (int64 n = 1; n <= 6; ++n) screen.push_back(Id(n));
+  auto all = [&screen](auto holds) {
+    for (const UniqueID& photo : screen)
+      if (!holds(photo)) return false;
+    return true;
+  };
+
+  outage_test::Outage outage(&service_);
+  outage.Refuse(500);
+  cache->SetShownPhotos(&page, screen);
+  cache->SetVisiblePhotos(Id(kAlbum), screen, {});
+  ASSERT_TRUE(
+      RunUntil([&] { return all([&](const UniqueID& p) { return cache->thumbnail_waits(p); }); }));
+  EXPECT_EQ(Brindle::WaitReason::kServiceErrors, root()->data_layer()->ServiceTrouble());
+  EXPECT_FALSE(root()->data_layer()->NetworkDown());
+  for (int round = 0; round <= ThumbCache::kThumbnailRetries; ++round) {
+    const int hit = outage.hit();
+    clock_.Advance(2 * AskAgain::kMaxOfflinePauseMs);
+    RunPending();
+    ASSERT_TRUE(RunUntil([&] {
+      return outage.hit() > hit &&
+             all([&](const UniqueID& p) { return cache->thumbnail_waits(p); });
+    }));
+  }
+  for (const UniqueID& photo : screen) {
+    EXPECT_EQ(0, cache->thumbnail_failures(photo)) << "no try spent on the service's errors";
+    EXPECT_FALSE(cache->thumbnail_failed(photo));
+  }
+  clock_.Advance(1000);
+  RunPending();
+
+  outage.Restore();
+  // Any request the service answers well ends its errors for the screens.
+  root()->data_layer()->GetSpaceInfoUI(kAlice, [](bool, scoped_refptr<Protobuf::SpaceInfo>) {});
+  ASSERT_TRUE(RunUntil([&] {
+    return all([&](const UniqueID& p) { return !cache->PeekPhotoThumbnail(p).isNull(); });
+  }));
+  EXPECT_EQ(Brindle::WaitReason::kNone, root()->data_layer()->ServiceTrouble());
   cache->SetShownPhotos(&page, {});
 }
 

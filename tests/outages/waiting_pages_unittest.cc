@@ -3,8 +3,9 @@
 // synchronisation completed, a line before that and while a failed one
 // waits (not once it runs again); the left panel's line; the task page's
 // line, true beside tasks that failed for good, and 全部开始 for failed
-// uploads; the login view's signing-in tip; the second start's message. On
-// the fake data layer.
+// uploads; the login view's signing-in tip; the second start's message;
+// each line naming the service while it answers errors, the network while
+// it is cut. On the fake data layer.
 
 #include <algorithm>
 #include <memory>
@@ -25,6 +26,7 @@
 #include "brindle/gui/controls/scroll/extensive_scroll_view.h"
 #include "brindle/gui/frame/left_scroll_view.h"
 #include "brindle/gui/frame/navigation_params.h"
+#include "brindle/gui/frame/waiting_texts.h"
 #include "brindle/gui/login/new_login_view.h"
 #include "brindle/gui/tasks/task_page.h"
 #include "brindle/gui/tasks/task_view_item.h"
@@ -63,6 +65,35 @@ TEST(AlbumPageNoticeRules, ThePlaceholderOnlyAfterASync) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.has_albums << c.synced << c.waiting);
     EXPECT_EQ(c.notice, GetAlbumPageNotice(c.has_albums, c.synced, c.waiting));
+  }
+}
+
+// Each waiting line has its words for a cut network and for a service that
+// answers errors; the latter name the service, never the network or a
+// connection that cannot be made.
+TEST(WaitingTextRules, EachLineNamesWhatItWaitsFor) {
+  struct Case {
+    WaitingLine line;
+    UiTextId network, service;
+  } cases[] = {
+      {WaitingLine::kLeftPanelAlbums, IDS_LEFT_PANEL_ALBUMS_WAITING,
+       IDS_LEFT_PANEL_ALBUMS_SERVICE_WAITING},
+      {WaitingLine::kAlbumPages, IDS_ALBUMS_SYNC_WAITING, IDS_ALBUMS_SYNC_SERVICE_WAITING},
+      {WaitingLine::kAllTasks, IDS_TASK_WAITING_FOR_NETWORK, IDS_TASK_WAITING_FOR_SERVICE},
+      {WaitingLine::kWaitingTasks, IDS_TASK_WAITING_ONES_FOR_NETWORK,
+       IDS_TASK_WAITING_ONES_FOR_SERVICE},
+  };
+  const QString network_words[] = {QStringLiteral("网络"), QStringLiteral("无法连接")};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(UiText(c.network).toStdString());
+    EXPECT_EQ(c.network, WaitingTextId(c.line, Brindle::WaitReason::kNetwork));
+    EXPECT_EQ(c.network, WaitingTextId(c.line, Brindle::WaitReason::kNone));
+    EXPECT_EQ(c.service, WaitingTextId(c.line, Brindle::WaitReason::kServiceErrors));
+    const QString service = UiText(c.service);
+    EXPECT_FALSE(service.isEmpty());
+    EXPECT_TRUE(service.contains(QStringLiteral("服务器"))) << service.toStdString();
+    for (const QString& words : network_words)
+      EXPECT_FALSE(service.contains(words)) << service.toStdString();
   }
 }
 
@@ -178,6 +209,65 @@ TEST_F(WaitingPagesTest, TheLeftPanelSaysAlbumsAreOnTheirWay) {
   EXPECT_EQ(UiText(IDS_LEFT_PANEL_ALBUMS_WAITING), notice->text());
   Raise(&Brindle::DataEventObserver::OnSyncCompleted);
   EXPECT_TRUE(notice->isHidden());
+}
+
+// While the service answers errors the lines say so, and while the network
+// is cut (also when the service failed before), that; each notice says
+// which it is now.
+TEST_F(WaitingPagesTest, TheLinesNameTheServiceWhileItAnswersErrors) {
+  LoadAlbums({});
+  AlbumListPage* page = MakeAlbumsPage();
+  panel_ = std::make_unique<LeftScrollView>(page_context());
+  panel_->resize(200, 600);
+  panel_->Layout();
+  QLabel* notice = panel_->left_view()->sync_notice();
+  tasks_ = std::make_unique<TaskPage>(page_context());
+  tasks_->resize(800, 600);
+  tasks_->show();
+  RunPending();
+  struct Step {
+    const char* name;
+    Brindle::WaitReason outage;
+  } steps[] = {
+      {"the service answers 500", Brindle::WaitReason::kServiceErrors},
+      {"the network is cut", Brindle::WaitReason::kNetwork},
+      {"the service answers 500 again", Brindle::WaitReason::kServiceErrors},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    // What waits tells what for before it tells that it waits.
+    Raise(&Brindle::DataEventObserver::OnWaitReason, Brindle::WaitingWork::kSync, step.outage);
+    Raise(&Brindle::DataEventObserver::OnWaitReason, Brindle::WaitingWork::kUploads, step.outage);
+    Raise(&Brindle::DataEventObserver::OnSyncError);
+    Raise(&Brindle::DataEventObserver::OnSyncWaiting, int64(2000));
+    Raise(&Brindle::DataEventObserver::OnUploadsWaiting, true);
+    RunPending();
+    EXPECT_EQ(UiText(WaitingTextId(WaitingLine::kAlbumPages, step.outage)), LineText());
+    EXPECT_FALSE(notice->isHidden());
+    EXPECT_EQ(UiText(WaitingTextId(WaitingLine::kLeftPanelAlbums, step.outage)), notice->text());
+    ASSERT_NE(nullptr, tasks_->waiting_line());
+    EXPECT_EQ(UiText(WaitingTextId(WaitingLine::kAllTasks, step.outage)),
+              tasks_->waiting_line()->text());
+  }
+  EXPECT_EQ(UiText(IDS_ALBUMS_SYNC_SERVICE_WAITING), LineText());
+  // While they wait, the cut of the network is told: the lines follow.
+  Raise(&Brindle::DataEventObserver::OnWaitReason, Brindle::WaitingWork::kSync,
+        Brindle::WaitReason::kNetwork);
+  Raise(&Brindle::DataEventObserver::OnWaitReason, Brindle::WaitingWork::kUploads,
+        Brindle::WaitReason::kNetwork);
+  RunPending();
+  EXPECT_EQ(UiText(IDS_ALBUMS_SYNC_WAITING), LineText());
+  EXPECT_EQ(UiText(IDS_LEFT_PANEL_ALBUMS_WAITING), notice->text());
+  ASSERT_NE(nullptr, tasks_->waiting_line());
+  EXPECT_EQ(UiText(IDS_TASK_WAITING_FOR_NETWORK), tasks_->waiting_line()->text());
+  // Over: no line any more.
+  Raise(&Brindle::DataEventObserver::OnSyncStarted);
+  Raise(&Brindle::DataEventObserver::OnSyncCompleted);
+  Raise(&Brindle::DataEventObserver::OnUploadsWaiting, false);
+  RunPending();
+  EXPECT_TRUE(notice->isHidden());
+  EXPECT_EQ(nullptr, page->sync_line());
+  EXPECT_EQ(nullptr, tasks_->waiting_line());
 }
 
 // The albums' count, and an album's count of photos, show only once a

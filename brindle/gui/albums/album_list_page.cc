@@ -24,6 +24,7 @@
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/frame/navigation_params.h"
 #include "brindle/gui/frame/transfer_dialogs.h"
+#include "brindle/gui/frame/waiting_texts.h"
 #include "brindle/gui/list/flow_container_view.h"
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
@@ -318,9 +319,11 @@ void AlbumListPage::UpdateEmptyTip() {
   line_above_ = line_above;
   if (notice == AlbumPageNotice::kSyncing || notice == AlbumPageNotice::kWaiting ||
       notice == AlbumPageNotice::kCannotStore) {
-    const QString text = UiText(notice == AlbumPageNotice::kSyncing   ? IDS_ALBUMS_SYNCING
-                                : notice == AlbumPageNotice::kWaiting ? IDS_ALBUMS_SYNC_WAITING
-                                                                      : IDS_ALBUMS_CANNOT_STORE);
+    const QString text =
+        UiText(notice == AlbumPageNotice::kSyncing ? IDS_ALBUMS_SYNCING
+               : notice == AlbumPageNotice::kWaiting
+                   ? WaitingTextId(WaitingLine::kAlbumPages, albums->sync_wait_reason())
+                   : IDS_ALBUMS_CANNOT_STORE);
     if (!sync_line_) {
       sync_line_ = NewPlainLabel(*context().theme(), this, text, kPageNoticeTextColor);
       sync_line_->setObjectName(QStringLiteral("albums.sync_line"));

@@ -279,6 +279,10 @@ QSize PhotoGridItem::sizeHint() const { return GetTileSize(); }
 
 void PhotoGridItem::OnSelectedChanged(bool selected) { UpdateTile(); }
 
+bool PhotoGridItem::ShowsFailureMark() const {
+  return source_ && !HasPicture() && source_->PhotoPictureFailed(album_id_, photo_id_);
+}
+
 void PhotoGridItem::PaintTile(QPainter* painter) {
   const bool selected = IsSelected();
   const GridItemGeometry geometry = GetPhotoItemGeometry(size(), IsHot());
@@ -288,6 +292,14 @@ void PhotoGridItem::PaintTile(QPainter* painter) {
     const QImage thumbnail =
         source_->GetPhotoPicture(album_id_, photo_id_, DevicePixels(painter, r.size()));
     DrawPhoto(painter, thumbnail, GetCenteredSquareRect(thumbnail), r);
+    if (thumbnail.isNull() && source_->PhotoPictureFailed(album_id_, photo_id_)) {
+      // The picture will not come: the error mark in the middle of its place.
+      const QSize mark = Image(theme_, kTaskErrorIcon).size();
+      DrawThemePixmap(theme_, painter,
+                      QPoint(r.left() + (r.width() - mark.width()) / 2,
+                             r.top() + (r.height() - mark.height()) / 2),
+                      kTaskErrorIcon);
+    }
   }
   if (IsHot() && hover_bar_.bar())
     painter->fillRect(geometry.shade, QColor::fromRgba(kPhotoItemHoverShade));

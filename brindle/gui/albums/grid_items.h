@@ -49,6 +49,9 @@ class GridThumbnailSource {
                                  const QSize& pixels) {
     return GetPhotoThumbnail(album, photo);
   }
+  // Whether the photo's picture will not come: its tile shows the failure
+  // mark in place of it.
+  virtual bool PhotoPictureFailed(const UniqueID& album, const UniqueID& photo) { return false; }
 
  protected:
   virtual ~GridThumbnailSource() {}
@@ -194,10 +197,12 @@ class PhotoGridItem : public GridItem {
   void SetPhotoId(const UniqueID& photo) { photo_id_ = photo; }
   const UniqueID& album_id() const { return album_id_; }
   const UniqueID& photo_id() const { return photo_id_; }
-  // Whether a paint now draws the photo's picture (for tests).
+  // Whether a paint now draws the photo's picture, or the failure mark in
+  // place of one that will not come (for tests).
   bool HasPicture() const {
     return source_ && !source_->GetPhotoThumbnail(album_id_, photo_id_).isNull();
   }
+  bool ShowsFailureMark() const;
   // The name's colour now.
   QRgb GetNameColor() const;
 

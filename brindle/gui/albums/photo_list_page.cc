@@ -632,6 +632,10 @@ void PhotoListPage::OnPhotoThumbnailRotated(const UniqueID& photo, const QImage&
   if (list()) RepaintThumbnail(photo);
 }
 
+void PhotoListPage::OnPhotoThumbnailFailed(const UniqueID& photo) {
+  if (list()) RepaintThumbnail(photo);
+}
+
 QImage PhotoListPage::GetAlbumCover(const UniqueID& album) { return QImage(); }
 
 QImage PhotoListPage::GetPhotoThumbnail(const UniqueID& album, const UniqueID& photo) {
@@ -644,6 +648,10 @@ QImage PhotoListPage::GetPhotoPicture(const UniqueID& album, const UniqueID& pho
   if (!sharp.isNull()) return sharp;
   if (sharp_.IsStale(pixels)) ScheduleShownUpdate();
   return GetPhotoThumbnail(album, photo);
+}
+
+bool PhotoListPage::PhotoPictureFailed(const UniqueID& album, const UniqueID& photo) {
+  return Thumbs()->thumbnail_failed(photo);
 }
 
 void PhotoListPage::OnSharpPictureReady(SharpTiles::Kind kind, const UniqueID& id) {

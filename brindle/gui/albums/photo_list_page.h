@@ -168,6 +168,7 @@ class PhotoListPage : public GridPageOf<PhotoMenuCommand>,
                              const QImage& thumbnail) override;
   void OnPhotoThumbnailRotated(const UniqueID& photo, const QImage& thumbnail,
                                int32 degrees) override;
+  void OnPhotoThumbnailFailed(const UniqueID& photo) override;
   void OnSharpPictureReady(SharpTiles::Kind kind, const UniqueID& id) override;
 
   // GridThumbnailSource: the cache's thumbnail, no request.
@@ -176,6 +177,8 @@ class PhotoListPage : public GridPageOf<PhotoMenuCommand>,
   // A sharper picture made for `pixels` when the cache has one.
   QImage GetPhotoPicture(const UniqueID& album, const UniqueID& photo,
                          const QSize& pixels) override;
+  // The cache's tries for the thumbnail are spent.
+  bool PhotoPictureFailed(const UniqueID& album, const UniqueID& photo) override;
 
  protected:
   // GridPage:

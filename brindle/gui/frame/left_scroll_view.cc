@@ -12,6 +12,7 @@
 #include "brindle/gui/frame/main_ui_hub.h"
 #include "brindle/gui/frame/navigation_params.h"
 #include "brindle/gui/frame/page_parts.h"
+#include "brindle/gui/frame/waiting_texts.h"
 #include "brindle/gui/paint_utils.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/theme_colors.h"
@@ -134,9 +135,10 @@ void LeftView::OnAlbumSyncChanged() {
   const bool synced = !albums || albums->albums_synced();
   const bool show = cannot_store || waiting || !synced;
   if (show)
-    sync_notice_->setText(UiText(cannot_store ? IDS_LEFT_PANEL_ALBUMS_CANNOT_STORE
-                                 : waiting    ? IDS_LEFT_PANEL_ALBUMS_WAITING
-                                              : IDS_LEFT_PANEL_ALBUMS_SYNCING));
+    sync_notice_->setText(
+        UiText(cannot_store ? IDS_LEFT_PANEL_ALBUMS_CANNOT_STORE
+               : waiting ? WaitingTextId(WaitingLine::kLeftPanelAlbums, albums->sync_wait_reason())
+                         : IDS_LEFT_PANEL_ALBUMS_SYNCING));
   if (show == !sync_notice_->isHidden()) return;
   sync_notice_->setVisible(show);
   Layout();

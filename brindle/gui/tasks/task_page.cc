@@ -12,6 +12,7 @@
 #include "brindle/gui/controls/scroll/extensive_scroll_bar.h"
 #include "brindle/gui/controls/scroll/extensive_scroll_view.h"
 #include "brindle/gui/frame/page_parts.h"
+#include "brindle/gui/frame/waiting_texts.h"
 #include "brindle/gui/list/flow_container_view.h"
 #include "brindle/gui/list/list_ctrl.h"
 #include "brindle/gui/list/shown_entries_watch.h"
@@ -94,6 +95,10 @@ void TaskPage::SetRunning(bool running) {
 
 void TaskPage::OnTransfersWaiting(bool waiting) { UpdateWaitingLine(); }
 
+void TaskPage::OnWaitReason(Brindle::WaitingWork work, Brindle::WaitReason reason) {
+  if (work != Brindle::WaitingWork::kSync) UpdateWaitingLine();
+}
+
 void TaskPage::UpdateWaitingLine() {
   DataProxy* proxy = Proxy();
   const bool queue_waits = proxy && proxy->transfers_waiting();
@@ -103,15 +108,19 @@ void TaskPage::UpdateWaitingLine() {
       queue_waits ? GetTaskWaitingLine(true, listed, listed && model_->HasUnfailedTasks(),
                                        listed && model_->HasFailedTasks())
                   : TaskWaitingLine::kNone;
-  if (line == waiting_) return;
+  const Brindle::WaitReason reason =
+      proxy ? proxy->transfers_wait_reason() : Brindle::WaitReason::kNone;
+  if (line == waiting_ && reason == waiting_reason_) return;
   const bool relayout = (line == TaskWaitingLine::kNone) != (waiting_ == TaskWaitingLine::kNone);
   waiting_ = line;
+  waiting_reason_ = reason;
   if (line == TaskWaitingLine::kNone) {
     delete waiting_line_;
     waiting_line_ = nullptr;
   } else {
-    const QString text = UiText(line == TaskWaitingLine::kAll ? IDS_TASK_WAITING_FOR_NETWORK
-                                                              : IDS_TASK_WAITING_ONES_FOR_NETWORK);
+    const QString text = UiText(WaitingTextId(
+        line == TaskWaitingLine::kAll ? WaitingLine::kAllTasks : WaitingLine::kWaitingTasks,
+        reason));
     if (!waiting_line_) {
       waiting_line_ = NewPlainLabel(*context_.theme(), this, text, kPageNoticeTextColor);
       waiting_line_->setObjectName(QStringLiteral("task.waiting"));

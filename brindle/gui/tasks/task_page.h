@@ -66,6 +66,7 @@ class TaskPage : public QWidget,
 
   // DataProxyObserver.
   void OnTransfersWaiting(bool waiting) override;
+  void OnWaitReason(Brindle::WaitingWork work, Brindle::WaitReason reason) override;
 
   void Layout();
 
@@ -109,6 +110,7 @@ class TaskPage : public QWidget,
   QLabel* title_ = nullptr;
   QLabel* waiting_line_ = nullptr;
   TaskWaitingLine waiting_ = TaskWaitingLine::kNone;
+  Brindle::WaitReason waiting_reason_ = Brindle::WaitReason::kNone;
   std::unique_ptr<TaskListData> model_;
   // Made with the list, gone before it.
   std::unique_ptr<ShownEntriesWatch> shown_watch_;

@@ -65,6 +65,7 @@ QString UiText(UiTextId id) {
     case IDS_LEFT_PANEL_ALBUMS_SYNCING: return QStringLiteral("相册同步中…");
     case IDS_LEFT_PANEL_ALBUMS_WAITING: return QStringLiteral("网络异常，正在重试…");
     case IDS_LEFT_PANEL_ALBUMS_CANNOT_STORE: return QStringLiteral("本地缓存无法写入");
+    case IDS_LEFT_PANEL_ALBUMS_SERVICE_WAITING: return QStringLiteral("服务器暂时出错，正在重试…");
     case IDS_LEFT_PANEL_COUNT_OVERFLOW: return QStringLiteral("999+");
     case IDS_ALBUM_MENU_ADD_PHOTOS: return QStringLiteral("添加照片");
     case IDS_ALBUM_MENU_ADD_CONTACT: return QStringLiteral("添加该联系人");
@@ -337,6 +338,7 @@ QString UiText(UiTextId id) {
     case IDS_ALBUMS_CANNOT_STORE:
       return QStringLiteral("无法写入本地缓存（磁盘已满、只读或没有写入权限），暂时无法显示相册。");
     case IDS_ALBUMS_SYNC_WAITING: return QStringLiteral("暂时无法连接服务器，正在自动重试…");
+    case IDS_ALBUMS_SYNC_SERVICE_WAITING: return QStringLiteral("服务器暂时出错，正在自动重试…");
     case IDS_ALBUMS_DELETE_TEXT:
       return QStringLiteral("在删除此相册后，您网络上的相册也将会同时被删除。\n确认要继续吗？");
     case IDS_ALBUMS_REFUSE_TITLE: return QStringLiteral("拒绝分享");
@@ -368,6 +370,9 @@ QString UiText(UiTextId id) {
     case IDS_TASK_WAITING_FOR_NETWORK: return QStringLiteral("暂时无法连接服务器，任务将自动重试…");
     case IDS_TASK_WAITING_ONES_FOR_NETWORK:
       return QStringLiteral("暂时无法连接服务器，等待中的任务将自动重试…");
+    case IDS_TASK_WAITING_FOR_SERVICE: return QStringLiteral("服务器暂时出错，任务将自动重试…");
+    case IDS_TASK_WAITING_ONES_FOR_SERVICE:
+      return QStringLiteral("服务器暂时出错，等待中的任务将自动重试…");
     case IDS_TASK_ERROR_FILE_TOO_LARGE: return QStringLiteral("要上传的文件太大");
     case IDS_TASK_ERROR_CANNOT_OPEN_FILE: return QStringLiteral("无法打开文件");
     case IDS_TASK_ERROR_UNSUPPORTED_TYPE: return QStringLiteral("文件类型不支持");

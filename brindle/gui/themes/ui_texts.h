@@ -316,8 +316,11 @@ enum UiTextId {
   IDS_LEFT_PANEL_NO_FRIEND_ALBUMS,
   // Under the album lists until the first synchronisation completed.
   IDS_LEFT_PANEL_ALBUMS_SYNCING,
+  // While a failed one waits for the network, or for the service to answer
+  // well again.
   IDS_LEFT_PANEL_ALBUMS_WAITING,
   IDS_LEFT_PANEL_ALBUMS_CANNOT_STORE,
+  IDS_LEFT_PANEL_ALBUMS_SERVICE_WAITING,
   // A counter of 1000 or more.
   IDS_LEFT_PANEL_COUNT_OVERFLOW,
   // The album menu of the left panel's rows.
@@ -360,10 +363,12 @@ enum UiTextId {
   IDS_ALBUMS_EMPTY_MINE,
   IDS_ALBUMS_EMPTY_SHARED,
   // In place of the placeholder until a synchronisation completed, and
-  // while a failed one waits to start again.
+  // while a failed one waits to start again (for the network, or for the
+  // service to answer well again).
   IDS_ALBUMS_SYNCING,
   IDS_ALBUMS_CANNOT_STORE,
   IDS_ALBUMS_SYNC_WAITING,
+  IDS_ALBUMS_SYNC_SERVICE_WAITING,
   IDS_ALBUMS_DELETE_TEXT,
   IDS_ALBUMS_REFUSE_TITLE,
   IDS_ALBUMS_REFUSE_TEXT,
@@ -393,9 +398,12 @@ enum UiTextId {
   IDS_TASK_WAITING,
   IDS_TASK_STOPPED,
   IDS_TASK_EMPTY,
-  // Over the tiles while a transfer waits to be tried again.
+  // Over the tiles while a transfer waits to be tried again: for the
+  // network, or for the service to answer well again.
   IDS_TASK_WAITING_FOR_NETWORK,
   IDS_TASK_WAITING_ONES_FOR_NETWORK,
+  IDS_TASK_WAITING_FOR_SERVICE,
+  IDS_TASK_WAITING_ONES_FOR_SERVICE,
   // A failed task's text by the importer's error code (1 to 9).
   IDS_TASK_ERROR_FILE_TOO_LARGE,
   IDS_TASK_ERROR_CANNOT_OPEN_FILE,
