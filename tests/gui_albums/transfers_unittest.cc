@@ -102,7 +102,7 @@ TEST_F(TransfersTest, ExportPhotosByCount) {
   dialogs_.answers = {{"/tmp/photos"}};
   Dialogs().ExportPhotos({Id(1), Id(2), Id(3)});
   ASSERT_EQ(1u, dialogs_.requests.size());
-  EXPECT_TRUE(dialogs_.requests[0].prompt.contains(QStringLiteral("(3张)")));
+  EXPECT_TRUE(dialogs_.requests[0].prompt.contains(QStringLiteral("（3张）")));
   EXPECT_EQ(1u, fake()->LogOf("ExportPhotosToFolder").size());
   // One photo without a record: nothing to start from, nothing exported.
   Dialogs().ExportPhotos({Id(9)});

@@ -418,11 +418,14 @@ TEST_F(AlbumsModelTest, AChangedAlbumKeepsItsPhotos) {
     EXPECT_EQ(c.covers_dropped, covers()->dropped.size());
   }
 
+  // News of an album not listed yet (a change kept from the last run, sent
+  // again before the list was read) is no fault: the list brings it.
   CheckLog checks;
   ModelEvents events(manager());
   Raise(&DataEventObserver::OnAlbumChanged, Id(77), Collection(77, "x"));
-  EXPECT_EQ(Lines{"albums.cc: Check failed: album_ptr. "}, checks.Take());
+  EXPECT_TRUE(checks.Take().empty());
   EXPECT_TRUE(events.Take().empty());
+  EXPECT_EQ(nullptr, albums()->FindAlbum(Id(77)));
 }
 
 TEST_F(AlbumsModelTest, AnEmptyAlbumRenamedThenFilledShowsItsPhotos) {
