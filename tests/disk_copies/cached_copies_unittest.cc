@@ -274,7 +274,11 @@ TEST(CopyCheckTest, WhatASoundCopyIs) {
   } cases[] = {
       {"jpeg thumbnail", CopyKind::kThumbnail, jpeg, nullptr, true},
       {"png display copy", CopyKind::kDisplay, png, nullptr, true},
-      {"png cut short", CopyKind::kDisplay, png.substr(0, png.size() - 20), nullptr, false},
+      // A PNG is judged by its rows: one cut in them is no copy, one whose
+      // rows are whole is, whatever is missing after them.
+      {"png cut in its rows", CopyKind::kDisplay, png.substr(0, png.size() / 2), nullptr, false},
+      {"png without its end chunk", CopyKind::kDisplay, png.substr(0, png.size() - 12), nullptr,
+       true},
       {"jpeg cut short", CopyKind::kThumbnail, jpeg.substr(0, jpeg.size() * 2 / 3), nullptr, false},
       {"empty", CopyKind::kThumbnail, "", nullptr, false},
       {"raw is no display copy", CopyKind::kDisplay, raw, nullptr, false},

@@ -54,6 +54,7 @@ fake::FakeResponse FaultInjector::Intercept(const std::shared_ptr<State>& state,
   }
   if (!found) return next(request);
   if (kind == kStatus500) return fake::FakeResponse::Text(500, "injected fault");
+  if (kind == kStatus404) return fake::FakeResponse::Text(404, "injected fault");
   if (kind == kSlow)
     state->service->SleepUnlessStopped(std::chrono::milliseconds(state->slow_ms.load()));
   fake::FakeResponse response = next(request);

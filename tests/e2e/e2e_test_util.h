@@ -39,6 +39,7 @@ class FaultInjector {
  public:
   enum Kind {
     kStatus500,       // 500 with a short text, the handler never runs
+    kStatus404,       // 404 with a short text: the request itself refused
     kSlow,            // the real reply after a pause
     kTruncated,       // the real reply with its body cut in half
     kBadPackage,      // the real reply with a spoiled package header length

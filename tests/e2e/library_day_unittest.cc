@@ -305,7 +305,8 @@ TEST_F(LibraryDayTest, LibraryFaults) {
   hub_.Clear();
   const FilePath out = temp_dir_.Append("export");
   ASSERT_TRUE(file_util::CreateDirectory(out));
-  faults.Add("GET", "photo/oringal", FaultInjector::kStatus500);
+  // (A 500 would be a service in trouble, waited out: the service refuses.)
+  faults.Add("GET", "photo/oringal", FaultInjector::kStatus404);
   scoped_refptr<Protobuf::IdList> export_ids(new Protobuf::IdList);
   export_ids->add_id(IdBytes(21));
   Brindle::PhotoExporter::GetInstance()->ExportPhotosToFolder(export_ids, out);

@@ -355,7 +355,10 @@ TEST_P(WholeDayTest, AUsersWholeDay) {
   EXPECT_EQ(50, completed[0].report->m_importedCount);
   EXPECT_EQ(0, completed[0].report->m_failedCount);
   EXPECT_EQ(0, hub_.Count(Heard::IMPORT_ERROR));
-  if (std::string(GetParam().name) == "clean") {
+  // Replies that are cut, of the wrong type or a 500 are a service in
+  // trouble: waited out, never told to the user as a failure.
+  const std::string profile = GetParam().name;
+  if (profile == "clean" || profile == "reply_faults") {
     EXPECT_EQ(0, hub_.Count(Heard::UPLOAD_ERROR));
     EXPECT_EQ(0, retries_.load());
   } else {

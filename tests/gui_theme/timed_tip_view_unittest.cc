@@ -4,6 +4,7 @@
 
 #include "brindle/gui/text_wrap.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
+#include "brindle/gui/themes/control_styles.h"
 #include "gtest/gtest.h"
 #include "tests/gui_theme/fake_one_shot_timer.h"
 #include "tests/gui_theme/qt_printers.h"
@@ -146,9 +147,11 @@ TEST_F(TimedTipTest, AWrappedMessageHasNoLoneLastLine) {
   const QString message = QString::fromUtf8("用户名、密码不能为空！");
   host_.SetTip(message);
   QLabel* label = host_.tip_view()->label();
+  // The text area of the bubble at its usual size.
+  const int area = kTimedTipStyle.width - kTimedTipStyle.text_width_slack;
   const QFontMetrics metrics(label->font());
-  ASSERT_GT(metrics.horizontalAdvance(message), 119) << "the message fits one line: nothing to see";
-  EXPECT_LE(label->width(), 119);
+  ASSERT_GT(metrics.horizontalAdvance(message), area) << "the message fits one line: nothing to see";
+  EXPECT_LE(label->width(), area);
   EXPECT_EQ(2, WrappedLineCount(metrics, message, label->width()));
   // Each line holds at least a third of the message.
   const QRect bounds = metrics.boundingRect(QRect(0, 0, label->width(), 1000),
@@ -157,7 +160,7 @@ TEST_F(TimedTipTest, AWrappedMessageHasNoLoneLastLine) {
   EXPECT_GE(3 * label->width(), metrics.horizontalAdvance(message));
   // A short message keeps the whole text area.
   host_.SetTip(QStringLiteral("提示"));
-  EXPECT_EQ(119, label->width());
+  EXPECT_EQ(area, label->width());
 }
 
 TEST(TextWrap, BalancedWidthsKeepTheLineCount) {
