@@ -11,7 +11,7 @@
 #include "core/account/push_message_manager.h"
 #include "core/cache/cache_manager.h"
 #include "core/context/manager_registry.h"
-#include "core/library/kept_changes.h"
+#include "core/library/photo_provider.h"
 #include "core/net/io_thread.h"
 #include "core/net/network_retry.h"
 #include "core/net/transfer_encryptor.h"
@@ -195,7 +195,7 @@ void DataManagerContext::OnLogin(const std::wstring& user_id) {
   registry->GetPhotoImporter()->LoadUploadList();
   registry->RequestDownloadList();
   // The user's changes that waited, or were out, when the last run ended.
-  Brindle::SendKeptChanges();
+  registry->GetPhotoProvider()->SendKeptChanges();
 }
 
 // static

@@ -7,6 +7,7 @@
 #include "core/account/push_message_manager.h"
 #include "core/cache/cache_manager.h"
 #include "core/library/photo_provider.h"
+#include "core/net/ws_wrapper.h"
 #include "core/runtime/event_notification.h"
 #include "core/sync/sync_manager.h"
 #include "core/transfer/photo_exporter.h"
@@ -69,7 +70,24 @@ EventNotification* ManagerRegistry::GetEventNotification() {
 
 PhotoImporter* ManagerRegistry::GetPhotoImporter() { return GetOrCreate(&m_photoImporter); }
 
-PhotoProvider* ManagerRegistry::GetPhotoProvider() { return GetOrCreate(&m_photoProvider); }
+// Made with its parts, fetched before the lock is taken (each getter takes
+// it): the transport and the hub of the process, the cache, importer and
+// exporter of the signed-in user (DestroyManagers(false) deletes the
+// provider before them; one kept by DestroyManagers(true) must not be used
+// after them).
+PhotoProvider* ManagerRegistry::GetPhotoProvider() {
+  if (PhotoProvider* provider = m_photoProvider.load(std::memory_order_acquire)) return provider;
+  PhotoProvider::Parts parts;
+  parts.cache = GetCacheManager();
+  parts.transport = WSWrapper::GetInstance();
+  parts.hub = GetEventNotification();
+  parts.importer = GetPhotoImporter();
+  parts.exporter = GetPhotoExporter();
+  base::AutoLock lock(m_lock);
+  if (!m_photoProvider.load(std::memory_order_relaxed))
+    m_photoProvider.store(new PhotoProvider(parts), std::memory_order_release);
+  return m_photoProvider.load(std::memory_order_relaxed);
+}
 
 PhotoExporter* ManagerRegistry::GetPhotoExporter() { return GetOrCreate(&m_photoExporter); }
 

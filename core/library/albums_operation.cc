@@ -8,8 +8,8 @@
 #include "core/cache/cache_answer.h"
 #include "core/cache/cache_manager.h"
 #include "core/library/change_album_face.h"
+#include "core/library/hub_notices.h"
 #include "core/library/kept_changes.h"
-#include "core/library/photo_provider.h"
 #include "core/net/ws_wrapper.h"
 #include "core/runtime/brindle_thread.h"
 #include "core/runtime/event_notification.h"
@@ -32,9 +32,8 @@ bool EqualsIgnoringAsciiCase(const std::string& a, const std::string& b) {
 
 // Raised on the UI thread in one go: for each moved photo, added to the
 // target album, then removed from the source album.
-void RaiseMoveNotices(const UniqueID& from, const UniqueID& to,
+void RaiseMoveNotices(EventNotification* hub, const UniqueID& from, const UniqueID& to,
                       const scoped_refptr<Protobuf::IdList>& photos) {
-  EventNotification* hub = EventNotification::GetInstance();
   for (int i = 0; photos && i < photos->id_size(); ++i) {
     UniqueID photo = UniqueID::FromBytes(photos->id(i));
     hub->NotifyAlbumPhotosAdded(to, photo);
@@ -57,8 +56,9 @@ class AlbumsRequest : public ReplyCollector {
   ~AlbumsRequest() override {}
 };
 
-AlbumsOperation::AlbumsOperation()
-    : m_albumCreated(false),
+AlbumsOperation::AlbumsOperation(const Parts& parts)
+    : m_parts(parts),
+      m_albumCreated(false),
       m_changeKind(CHANGE_ALBUM),
       m_shareRequestsOut(0),
       m_shareRemoveFailed(false),
@@ -110,20 +110,18 @@ scoped_refptr<AlbumsRequest> AlbumsOperation::StartRequest(
 // Reads from the cache ------------------------------------------------------------
 
 void AlbumsOperation::GetAllAlbums() {
-  cache::CacheManager::GetInstance()->GetAllCollection(
-      CacheAnswer(this, &AlbumsOperation::GetAllAlbumsCallback));
+  m_parts.cache->GetAllCollection(CacheAnswer(this, &AlbumsOperation::GetAllAlbumsCallback));
 }
 
 void AlbumsOperation::GetAllAlbumsCallback(const scoped_refptr<Protobuf::CollectionList>& albums) {
   // The albums as the user left them: their pending changes laid over.
   if (CHECKED(m_albumListCallback)) {
-    m_albumListCallback->Answer(
-        FROM_HERE, m_loop, AlbumsAsShown(*PhotoProvider::GetInstance()->album_edits(), albums));
+    m_albumListCallback->Answer(FROM_HERE, m_loop, AlbumsAsShown(*m_parts.edits, albums));
   }
 }
 
 void AlbumsOperation::GetAlbumPhotoList(const UniqueID& album) {
-  cache::CacheManager::GetInstance()->GetCollectionPhotoList(
+  m_parts.cache->GetCollectionPhotoList(
       album, CacheAnswer(this, &AlbumsOperation::GetAlbumPhotoListCallback));
 }
 
@@ -134,7 +132,7 @@ void AlbumsOperation::GetAlbumPhotoListCallback(const UniqueID& album,
 }
 
 void AlbumsOperation::GetAlbumShareToList(const UniqueID& album) {
-  cache::CacheManager::GetInstance()->GetCollectionSharedList(
+  m_parts.cache->GetCollectionSharedList(
       album, CacheAnswer(this, &AlbumsOperation::GetAlbumShareToListCallback));
 }
 
@@ -150,16 +148,14 @@ void AlbumsOperation::CreateAlbum(const UniqueID& id, const std::string& name) {
   collection->set_id(id.ToBytes());
   collection->set_name(name);
   m_message = collection;
-  m_request =
-      StartRequest(WSWrapper::GetInstance()->CreateAlbum(collection.get()), CREATE_ALBUM, id);
+  m_request = StartRequest(m_parts.transport->CreateAlbum(collection.get()), CREATE_ALBUM, id);
 }
 
 void AlbumsOperation::OnCreateAlbum(const scoped_refptr<Protobuf::Collection>& album) {
   if (!album) return;
   m_albumCreated = true;
-  cache::CacheManager::GetInstance()->AppendCollection(
-      album, CacheAnswer(this, &AlbumsOperation::OnAppendCollection));
-  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyAlbumAdded, album);
+  m_parts.cache->AppendCollection(album, CacheAnswer(this, &AlbumsOperation::OnAppendCollection));
+  PostNotice(m_parts.hub, FROM_HERE, &EventNotification::NotifyAlbumAdded, album);
   if (m_loop && m_createAlbumCallback) {
     m_createAlbumCallback->Answer(FROM_HERE, m_loop, true, album);
     m_createAlbumCallback = nullptr;
@@ -171,7 +167,7 @@ void AlbumsOperation::OnCreateAlbumError() {
   scoped_refptr<Protobuf::Collection> requested;
   if (CHECKED(m_message && m_message->GetTypeName() == "Protobuf.Collection"))
     requested = static_cast<Protobuf::Collection*>(m_message.get());
-  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyCreateAlbumError, requested);
+  PostNotice(m_parts.hub, FROM_HERE, &EventNotification::NotifyCreateAlbumError, requested);
   // The caller hears of the failure once, with the album it asked for.
   if (m_loop && m_createAlbumCallback) {
     m_createAlbumCallback->Answer(FROM_HERE, m_loop, false, requested);
@@ -188,31 +184,28 @@ void AlbumsOperation::ChangeAlbum(const scoped_refptr<Protobuf::Collection>& col
   m_changeKind = CHANGE_ALBUM;
   // Goes out once the album's changes before it are answered.
   scoped_refptr<AlbumsOperation> self(this);
-  PhotoProvider::GetInstance()->album_edits()->Add(m_album, this, m_change,
-                                                   [self] { self->SendAlbumChange(); });
-  KeepChange(KeptChangeKind::kAlbum, *m_change, &m_keptId);
+  m_parts.edits->Add(m_album, this, m_change, [self] { self->SendAlbumChange(); });
+  KeepChange(m_parts.cache, KeptChangeKind::kAlbum, *m_change, &m_keptId);
   // News of the album told before the change was queued may reach the GUI
   // after the GUI showed the change: the album as shown now follows it.
-  cache::CacheManager::GetInstance()->GetCollection(
-      m_album, CacheAnswer(this, &AlbumsOperation::OnAlbumChangeQueued));
+  m_parts.cache->GetCollection(m_album, CacheAnswer(this, &AlbumsOperation::OnAlbumChangeQueued));
 }
 
 void AlbumsOperation::OnAlbumChangeQueued(const scoped_refptr<Protobuf::Collection>& album) {
-  if (!PhotoProvider::GetInstance()->album_edits()->HasLaterChange(m_album, this))
-    NotifyAlbumAsShown(album);
+  if (!m_parts.edits->HasLaterChange(m_album, this)) NotifyAlbumAsShown(album);
 }
 
 void AlbumsOperation::SendAlbumChange() {
   // Goes once the cache still knows the album.
-  cache::CacheManager::GetInstance()->GetCollection(
-      m_album, CacheAnswer(this, &AlbumsOperation::ChangeAlbumFaceIDCallback));
+  m_parts.cache->GetCollection(m_album,
+                               CacheAnswer(this, &AlbumsOperation::ChangeAlbumFaceIDCallback));
 }
 
 void AlbumsOperation::OnAlbumChangeAnswered(bool taken) {
-  cache::CacheManager* cache = cache::CacheManager::GetInstance();
+  cache::CacheManager* cache = m_parts.cache;
   // Answered: stored when taken, told when not (or its album is gone).
-  ForgetKeptChange(&m_keptId);
-  AlbumEdits* edits = PhotoProvider::GetInstance()->album_edits();
+  ForgetKeptChange(m_parts.cache, &m_keptId);
+  AlbumEdits* edits = m_parts.edits;
   if (taken) {
     cache->UpdateCollection(
         scoped_refptr<Protobuf::Collection>(new Protobuf::Collection(*m_change)));
@@ -231,7 +224,7 @@ void AlbumsOperation::OnAlbumChangeAnswered(bool taken) {
 }
 
 void AlbumsOperation::OnAlbumChangeStored(const scoped_refptr<Protobuf::Collection>&) {
-  PhotoProvider::GetInstance()->album_edits()->Settled(m_album, m_settleToken);
+  m_parts.edits->Settled(m_album, m_settleToken);
 }
 
 void AlbumsOperation::OnAlbumChangeRefused(const scoped_refptr<Protobuf::Collection>& album) {
@@ -239,14 +232,14 @@ void AlbumsOperation::OnAlbumChangeRefused(const scoped_refptr<Protobuf::Collect
   // about: there is nothing left whose change failed.
   if (!album) return;
   NotifyAlbumAsShown(album);
-  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyChangeAlbumError, m_album);
+  PostNotice(m_parts.hub, FROM_HERE, &EventNotification::NotifyChangeAlbumError, m_album);
 }
 
 void AlbumsOperation::NotifyAlbumAsShown(const scoped_refptr<Protobuf::Collection>& album) {
   if (!album) return;
   scoped_refptr<Protobuf::Collection> shown(new Protobuf::Collection(*album));
-  PhotoProvider::GetInstance()->album_edits()->Overlay(m_album, shown.get());
-  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyAlbumChanged, m_album, shown);
+  m_parts.edits->Overlay(m_album, shown.get());
+  PostNotice(m_parts.hub, FROM_HERE, &EventNotification::NotifyAlbumChanged, m_album, shown);
 }
 
 // Delete and decline ----------------------------------------------------------------
@@ -254,12 +247,11 @@ void AlbumsOperation::NotifyAlbumAsShown(const scoped_refptr<Protobuf::Collectio
 void AlbumsOperation::DeleteAlbum(const UniqueID& album) {
   // The album's imports and uploads stay queued until the service has let
   // the album go: a refused delete keeps both.
-  m_request = StartRequest(WSWrapper::GetInstance()->DeleteAlbum(album), DELETE_ALBUM, album);
+  m_request = StartRequest(m_parts.transport->DeleteAlbum(album), DELETE_ALBUM, album);
 }
 
 void AlbumsOperation::DenySharedAlbum(const UniqueID& album) {
-  cache::CacheManager::GetInstance()->GetCollection(
-      album, CacheAnswer(this, &AlbumsOperation::DenySharedAlbumCallback));
+  m_parts.cache->GetCollection(album, CacheAnswer(this, &AlbumsOperation::DenySharedAlbumCallback));
 }
 
 void AlbumsOperation::DenySharedAlbumCallback(
@@ -269,19 +261,19 @@ void AlbumsOperation::DenySharedAlbumCallback(
     return;
   }
   scoped_refptr<Protobuf::Collection> body(new Protobuf::Collection(*collection));
-  m_request = StartRequest(WSWrapper::GetInstance()->DeclineAlbums(body.get()), DENY_SHARED_ALBUM,
+  m_request = StartRequest(m_parts.transport->DeclineAlbums(body.get()), DENY_SHARED_ALBUM,
                            UniqueID::FromBytes(collection->id()));
 }
 
 void AlbumsOperation::OnDeleteAlbum(const UniqueID& album, bool cancel_imports) {
-  if (cancel_imports) PhotoImporter::GetInstance()->CancelImportCollection(album);
-  cache::CacheManager::GetInstance()->DeleteCollection(album, false);
-  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyAlbumDeleted, album);
+  if (cancel_imports) m_parts.importer->CancelImportCollection(album);
+  m_parts.cache->DeleteCollection(album, false);
+  PostNotice(m_parts.hub, FROM_HERE, &EventNotification::NotifyAlbumDeleted, album);
 }
 
 void AlbumsOperation::OnDeleteAlbumError(const UniqueID& album) {
   LOG(ERROR) << "Delete album error";
-  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyDeleteAlbumError, album);
+  PostNotice(m_parts.hub, FROM_HERE, &EventNotification::NotifyDeleteAlbumError, album);
 }
 
 // Photos ----------------------------------------------------------------------------
@@ -298,8 +290,7 @@ void AlbumsOperation::DeletePhotoFromAlbum(const UniqueID& album,
   scoped_refptr<Protobuf::CollectionPhotoList> body(new Protobuf::CollectionPhotoList);
   body->set_collection_id(album.ToBytes());
   for (int i = 0; i < photos->id_size(); ++i) body->add_photo_ids(photos->id(i));
-  m_request =
-      StartRequest(WSWrapper::GetInstance()->DeleteAlbumPhotos(body.get()), DELETE_PHOTOS, album);
+  m_request = StartRequest(m_parts.transport->DeleteAlbumPhotos(body.get()), DELETE_PHOTOS, album);
 }
 
 void AlbumsOperation::OnDeletePhotoFromAlbum(const UniqueID& album,
@@ -309,24 +300,24 @@ void AlbumsOperation::OnDeletePhotoFromAlbum(const UniqueID& album,
   DeletePhotoFromAlbumInCache(album, photos);
   int64 removed = 0;
   if (base::StringToInt64(removed_size, &removed))
-    cache::CacheManager::GetInstance()->DeductingCollectionSize(album, removed);
-  scoped_refptr<ChangeAlbumFaceForDelete> face(new ChangeAlbumFaceForDelete(photos));
-  cache::CacheManager::GetInstance()->GetCollection(album, face->NewGetCollectionCallback());
+    m_parts.cache->DeductingCollectionSize(album, removed);
+  scoped_refptr<ChangeAlbumFaceForDelete> face(
+      new ChangeAlbumFaceForDelete(m_parts.face(), photos));
+  m_parts.cache->GetCollection(album, face->NewGetCollectionCallback());
 }
 
 void AlbumsOperation::OnDeletePhotoFromAlbumError(const UniqueID& album) {
   scoped_refptr<Protobuf::IdList> photos = MessageAsIdList();
   LOG(ERROR) << "Delete photo from album error";
-  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyDeletePhotosError, album,
-                                photos);
+  PostNotice(m_parts.hub, FROM_HERE, &EventNotification::NotifyDeletePhotosError, album, photos);
 }
 
 void AlbumsOperation::DeletePhotoFromAlbumInCache(const UniqueID& album,
                                                   const scoped_refptr<Protobuf::IdList>& photos) {
-  cache::CacheManager::GetInstance()->DeletePhotoFromCollection(album, photos, false);
+  m_parts.cache->DeletePhotoFromCollection(album, photos, false);
   for (int i = 0; i < photos->id_size(); ++i) {
-    EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyAlbumPhotosRemoved, album,
-                                  UniqueID::FromBytes(photos->id(i)));
+    PostNotice(m_parts.hub, FROM_HERE, &EventNotification::NotifyAlbumPhotosRemoved, album,
+               UniqueID::FromBytes(photos->id(i)));
   }
 }
 
@@ -339,8 +330,8 @@ void AlbumsOperation::MovePhotos(const UniqueID& from, const UniqueID& to,
     return;
   }
   m_message = list;
-  m_request = StartRequest(WSWrapper::GetInstance()->MoveAlbumPhotos(from, to, list.get()),
-                           MOVE_PHOTOS, from, to);
+  m_request =
+      StartRequest(m_parts.transport->MoveAlbumPhotos(from, to, list.get()), MOVE_PHOTOS, from, to);
 }
 
 void AlbumsOperation::AnswerMovePhotos(bool ok, const UniqueID& from, const UniqueID& to,
@@ -354,18 +345,20 @@ void AlbumsOperation::OnMovePhotos(const UniqueID& from, const UniqueID& to, boo
   scoped_refptr<Protobuf::IdList> photos = MessageAsIdList();
   AnswerMovePhotos(ok, from, to, photos);
   if (!ok) {
-    EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyPhotosMoved, from, to,
-                                  photos);
+    PostNotice(m_parts.hub, FROM_HERE, &EventNotification::NotifyPhotosMoved, from, to, photos);
     return;
   }
   if (!photos) return;
-  cache::CacheManager* cache = cache::CacheManager::GetInstance();
+  cache::CacheManager* cache = m_parts.cache;
   cache->MovePhotos(from, to, photos);
-  BrindleThread::PostTask(BrindleThread::UI, FROM_HERE,
-                          [from, to, photos] { RaiseMoveNotices(from, to, photos); });
-  scoped_refptr<ChangeAlbumFaceForDelete> source(new ChangeAlbumFaceForDelete(photos));
+  BrindleThread::PostTask(BrindleThread::UI, FROM_HERE, [hub = m_parts.hub, from, to, photos] {
+    RaiseMoveNotices(hub, from, to, photos);
+  });
+  scoped_refptr<ChangeAlbumFaceForDelete> source(
+      new ChangeAlbumFaceForDelete(m_parts.face(), photos));
   cache->GetCollection(from, source->NewGetCollectionCallback());
-  scoped_refptr<ChangeAlbumFaceForAppend> target(new ChangeAlbumFaceForAppend(photos));
+  scoped_refptr<ChangeAlbumFaceForAppend> target(
+      new ChangeAlbumFaceForAppend(m_parts.face(), photos));
   cache->GetCollection(to, target->NewGetCollectionCallback());
 }
 
@@ -377,8 +370,7 @@ void AlbumsOperation::ChangeAlbumFaceID(const UniqueID& album, const UniqueID& p
   m_change->set_id(album.ToBytes());
   m_change->set_face_photoid(photo.ToBytes());
   m_changeKind = CHANGE_FACE;
-  cache::CacheManager::GetInstance()->GetCollection(
-      album, CacheAnswer(this, &AlbumsOperation::OnCoverAlbum));
+  m_parts.cache->GetCollection(album, CacheAnswer(this, &AlbumsOperation::OnCoverAlbum));
 }
 
 void AlbumsOperation::OnCoverAlbum(const scoped_refptr<Protobuf::Collection>& album) {
@@ -386,13 +378,13 @@ void AlbumsOperation::OnCoverAlbum(const scoped_refptr<Protobuf::Collection>& al
     NOTREACHED();
     return;
   }
-  AlbumEdits* edits = PhotoProvider::GetInstance()->album_edits();
+  AlbumEdits* edits = m_parts.edits;
   // Goes out once the album's changes before it are answered; the GUI
   // hears the album with the new cover at once, after any news of it told
   // before the cover was queued.
   scoped_refptr<AlbumsOperation> self(this);
   edits->Add(m_album, this, m_change, [self] { self->SendAlbumChange(); });
-  KeepChange(KeptChangeKind::kCover, *m_change, &m_keptId);
+  KeepChange(m_parts.cache, KeptChangeKind::kCover, *m_change, &m_keptId);
   NotifyAlbumAsShown(album);
 }
 
@@ -408,8 +400,7 @@ void AlbumsOperation::ChangeAlbumFaceIDCallback(
   // The album's id and the changed fields alone (its name, or its cover):
   // the service merges them, and what another device changed of the album
   // meanwhile stays as it made it.
-  m_request =
-      StartRequest(WSWrapper::GetInstance()->ChangeAlbum(m_change.get()), m_changeKind, m_album);
+  m_request = StartRequest(m_parts.transport->ChangeAlbum(m_change.get()), m_changeKind, m_album);
 }
 
 // Share lists -----------------------------------------------------------------------
@@ -432,8 +423,8 @@ void AlbumsOperation::ChangeAlbumShareToList(
       requested ? requested : scoped_refptr<Protobuf::ShareToList>(new Protobuf::ShareToList);
   list->set_id(album.ToBytes());
   m_message = list;
-  cache::CacheManager::GetInstance()->GetCollectionSharedList(
-      album, CacheAnswer(this, &AlbumsOperation::OnGetOldShareToList));
+  m_parts.cache->GetCollectionSharedList(album,
+                                         CacheAnswer(this, &AlbumsOperation::OnGetOldShareToList));
 }
 
 void AlbumsOperation::OnGetOldShareToList(const UniqueID& album,
@@ -464,24 +455,24 @@ void AlbumsOperation::OnGetOldShareToList(const UniqueID& album,
   m_shareRequestsOut = (removing ? 1 : 0) + (adding ? 1 : 0);
   if (removing) {
     removed->set_id(album.ToBytes());
-    m_request = StartRequest(WSWrapper::GetInstance()->DeleteAlbumSharers(removed.get()),
-                             DELETE_SHARERS, album);
+    m_request =
+        StartRequest(m_parts.transport->DeleteAlbumSharers(removed.get()), DELETE_SHARERS, album);
   }
   if (adding) {
     added->set_id(album.ToBytes());
     m_secondRequest =
-        StartRequest(WSWrapper::GetInstance()->AddAlbumSharers(added.get()), ADD_SHARERS, album);
+        StartRequest(m_parts.transport->AddAlbumSharers(added.get()), ADD_SHARERS, album);
   }
 
-  cache::CacheManager* cache = cache::CacheManager::GetInstance();
+  cache::CacheManager* cache = m_parts.cache;
   if (requested->share_to_size() == 0)
     cache->SetCollectionSharedList(album, scoped_refptr<Protobuf::ShareToList>());
   else
     cache->SetCollectionSharedList(album, requested);
 
   if (sent) {
-    EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyAlbumSharedCount, album,
-                                  static_cast<int32>(requested->share_to_size()));
+    PostNotice(m_parts.hub, FROM_HERE, &EventNotification::NotifyAlbumSharedCount, album,
+               static_cast<int32>(requested->share_to_size()));
   }
 }
 
@@ -504,8 +495,8 @@ void AlbumsOperation::OnShareRequestCompleted(const UniqueID& album, bool adding
   LOG(WARNING) << "The service did not take the whole share list of album " << album;
   // The cache holds the requested list; unless a later change replaced it
   // since, it gets what the service holds now.
-  cache::CacheManager::GetInstance()->GetCollectionSharedList(
-      album, CacheAnswer(this, &AlbumsOperation::OnShareListNow));
+  m_parts.cache->GetCollectionSharedList(album,
+                                         CacheAnswer(this, &AlbumsOperation::OnShareListNow));
 }
 
 void AlbumsOperation::OnShareListNow(const UniqueID& album,
@@ -526,24 +517,24 @@ void AlbumsOperation::OnShareListNow(const UniqueID& album,
       if (!m_shareAddFailed) {
         for (const Protobuf::User& user : m_shareAdded->share_to()) *held->add_share_to() = user;
       }
-      cache::CacheManager::GetInstance()->SetCollectionSharedList(
+      m_parts.cache->SetCollectionSharedList(
           album, held->share_to_size() ? held : scoped_refptr<Protobuf::ShareToList>());
-      EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyAlbumSharedCount, album,
-                                    static_cast<int32>(held->share_to_size()));
+      PostNotice(m_parts.hub, FROM_HERE, &EventNotification::NotifyAlbumSharedCount, album,
+                 static_cast<int32>(held->share_to_size()));
     }
   }
-  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyShareAlbumError, album);
+  PostNotice(m_parts.hub, FROM_HERE, &EventNotification::NotifyShareAlbumError, album);
 }
 
 void AlbumsOperation::GetSharedAlbumShareToListFromServer(const UniqueID& album,
                                                           const std::wstring& path) {
-  m_request = StartRequest(WSWrapper::GetInstance()->GetSharedAlbumSharers(album, path),
-                           GET_SHARERS, album);
+  m_request =
+      StartRequest(m_parts.transport->GetSharedAlbumSharers(album, path), GET_SHARERS, album);
 }
 
 void AlbumsOperation::OnGetSharedAlbumShareToListFromServer(
     const scoped_refptr<Protobuf::ShareToList>& list) {
-  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifySharedAlbumShareToList, list);
+  PostNotice(m_parts.hub, FROM_HERE, &EventNotification::NotifySharedAlbumShareToList, list);
 }
 
 // Replies -----------------------------------------------------------------------------

@@ -8,6 +8,9 @@
 #include "base/caller_loop.h"
 #include "base/once_callback.h"
 #include "base/ref_counted.h"
+#include "core/library/change_album_face.h"
+#include "core/library/operation_parts.h"
+#include "core/library/pending_edits.h"
 #include "core/net/reply_collector.h"
 #include "core/net/ws_client.h"
 #include "core/proto/message_ref.h"
@@ -17,6 +20,7 @@
 namespace Brindle {
 
 class AlbumsRequest;
+class PhotoImporter;
 
 // One album request of the photo provider, carried out on the Worker thread:
 // album lists, photo lists and share lists come from the cache; creating,
@@ -57,7 +61,21 @@ class AlbumsOperation : public base::RefCountedThreadSafe<AlbumsOperation>,
   typedef HeldCallback<void(bool, UniqueID, UniqueID, scoped_refptr<Protobuf::IdList>)>
       HeldMovePhotos;
 
-  AlbumsOperation();
+  // What an albums operation is built with (the photo provider hands
+  // them out): each outlives it (see PhotoProvider::Parts).
+  struct Parts : OperationParts {
+    // Its imports and uploads end with a deleted album.
+    PhotoImporter* importer = nullptr;
+    // The albums' changes the service has not answered yet.
+    AlbumEdits* edits = nullptr;
+    // Asks for a cover change (a cover re-chosen after photos left or
+    // entered an album).
+    base::RepeatingCallback<void(const UniqueID& album, const UniqueID& photo)> change_cover;
+
+    AlbumFaceParts face() const { return AlbumFaceParts{cache, edits, change_cover}; }
+  };
+
+  explicit AlbumsOperation(const Parts& parts);
 
   // Caller's thread, before the entry method is posted: the callback the
   // entry method answers (an empty one: no answer), and the caller's loop.
@@ -143,6 +161,7 @@ class AlbumsOperation : public base::RefCountedThreadSafe<AlbumsOperation>,
   void OnGetSharedAlbumShareToListFromServer(const scoped_refptr<Protobuf::ShareToList>& list);
   scoped_refptr<Protobuf::IdList> MessageAsIdList();
 
+  const Parts m_parts;
   scoped_refptr<HeldAlbumList> m_albumListCallback;
   scoped_refptr<HeldAlbumPhotoList> m_albumPhotoListCallback;
   scoped_refptr<HeldShareToList> m_shareToListCallback;

@@ -1,13 +1,14 @@
 #include "core/library/change_album_face.h"
 
 #include "core/cache/cache_manager.h"
-#include "core/library/photo_provider.h"
 
 namespace Brindle {
 
 // ChangeAlbumFaceForAppend ------------------------------------------------------
 
-ChangeAlbumFaceForAppend::ChangeAlbumFaceForAppend(const scoped_refptr<Protobuf::IdList>& added) {
+ChangeAlbumFaceForAppend::ChangeAlbumFaceForAppend(const AlbumFaceParts& parts,
+                                                   const scoped_refptr<Protobuf::IdList>& added)
+    : m_parts(parts) {
   if (added && added->id_size() > 0) m_firstPhotoId = UniqueID::FromBytes(added->id(0));
 }
 
@@ -21,10 +22,10 @@ namespace {
 
 // The album as the user left it: its cover changes still pending laid over
 // the cache's.
-scoped_refptr<Protobuf::Collection> AsShown(const scoped_refptr<Protobuf::Collection>& album) {
+scoped_refptr<Protobuf::Collection> AsShown(AlbumEdits* edits,
+                                            const scoped_refptr<Protobuf::Collection>& album) {
   scoped_refptr<Protobuf::Collection> shown(new Protobuf::Collection(*album));
-  PhotoProvider::GetInstance()->album_edits()->Overlay(UniqueID::FromBytes(album->id()),
-                                                       shown.get());
+  edits->Overlay(UniqueID::FromBytes(album->id()), shown.get());
   return shown;
 }
 
@@ -32,15 +33,17 @@ scoped_refptr<Protobuf::Collection> AsShown(const scoped_refptr<Protobuf::Collec
 
 void ChangeAlbumFaceForAppend::OnGetCollection(const scoped_refptr<Protobuf::Collection>& cached) {
   if (!cached) return;
-  scoped_refptr<Protobuf::Collection> album = AsShown(cached);
+  scoped_refptr<Protobuf::Collection> album = AsShown(m_parts.edits, cached);
   m_album = album;
   if (UniqueID::FromBytes(album->face_photoid()).IsValid()) return;
-  PhotoProvider::GetInstance()->ChangeAlbumFaceID(UniqueID::FromBytes(album->id()), m_firstPhotoId);
+  m_parts.change_cover.Run(UniqueID::FromBytes(album->id()), m_firstPhotoId);
 }
 
 // ChangeAlbumFaceForDelete ------------------------------------------------------
 
-ChangeAlbumFaceForDelete::ChangeAlbumFaceForDelete(const scoped_refptr<Protobuf::IdList>& removed) {
+ChangeAlbumFaceForDelete::ChangeAlbumFaceForDelete(const AlbumFaceParts& parts,
+                                                   const scoped_refptr<Protobuf::IdList>& removed)
+    : m_parts(parts) {
   for (int i = 0; removed && i < removed->id_size(); ++i)
     m_removedPhotoIds.insert(UniqueID::FromBytes(removed->id(i)));
 }
@@ -53,11 +56,11 @@ ChangeAlbumFaceForDelete::CollectionCallback ChangeAlbumFaceForDelete::NewGetCol
 
 void ChangeAlbumFaceForDelete::OnGetCollection(const scoped_refptr<Protobuf::Collection>& cached) {
   if (!cached) return;
-  scoped_refptr<Protobuf::Collection> album = AsShown(cached);
+  scoped_refptr<Protobuf::Collection> album = AsShown(m_parts.edits, cached);
   m_album = album;
   UniqueID face = UniqueID::FromBytes(album->face_photoid());
   if (face.IsValid() && m_removedPhotoIds.count(face) == 0) return;
-  cache::CacheManager::GetInstance()->GetCollectionPhotoList(
+  m_parts.cache->GetCollectionPhotoList(
       UniqueID::FromBytes(album->id()),
       CacheAnswer(this, &ChangeAlbumFaceForDelete::OnGetCollectionPhotoList));
 }
@@ -69,11 +72,11 @@ void ChangeAlbumFaceForDelete::OnGetCollectionPhotoList(
   for (int i = 0; i < ids->id_size(); ++i) {
     UniqueID photo = UniqueID::FromBytes(ids->id(i));
     if (m_removedPhotoIds.count(photo) == 0) {
-      PhotoProvider::GetInstance()->ChangeAlbumFaceID(album, photo);
+      m_parts.change_cover.Run(album, photo);
       return;
     }
   }
-  PhotoProvider::GetInstance()->ChangeAlbumFaceID(album, UniqueID::Null());
+  m_parts.change_cover.Run(album, UniqueID::Null());
 }
 
 }  // namespace Brindle

@@ -5,11 +5,29 @@
 
 #include "base/basictypes.h"
 #include "base/ref_counted.h"
+#include "base/repeating_callback.h"
 #include "core/cache/cache_answer.h"
+#include "core/library/pending_edits.h"
 #include "core/proto/message_ref.h"
 #include "core/runtime/unique_id.h"
 
+namespace cache {
+class CacheManager;
+}
+
 namespace Brindle {
+
+// What a cover re-choice is built with (its albums operation hands them
+// on): the cache it reads, the album changes still pending (a cover change
+// counts before the service has it), and how it asks for a cover change
+// (the photo provider's ChangeAlbumFaceID, which makes the operation that
+// sends it). Each outlives the re-choice, which runs on Worker (see
+// PhotoProvider::Parts).
+struct AlbumFaceParts {
+  cache::CacheManager* cache = nullptr;
+  AlbumEdits* edits = nullptr;
+  base::RepeatingCallback<void(const UniqueID& album, const UniqueID& photo)> change_cover;
+};
 
 // Cover re-choice after photos entered an album: an album without a cover
 // gets the first added photo. Lives as long as the callbacks it hands out.
@@ -20,7 +38,8 @@ class ChangeAlbumFaceForAppend : public base::RefCountedThreadSafe<ChangeAlbumFa
                                 const scoped_refptr<Protobuf::Collection>&)>
       CollectionCallback;
 
-  explicit ChangeAlbumFaceForAppend(const scoped_refptr<Protobuf::IdList>& added);
+  ChangeAlbumFaceForAppend(const AlbumFaceParts& parts,
+                           const scoped_refptr<Protobuf::IdList>& added);
 
   // The answer of the cache's album read (its cover changes still pending
   // count).
@@ -34,6 +53,7 @@ class ChangeAlbumFaceForAppend : public base::RefCountedThreadSafe<ChangeAlbumFa
   friend class base::RefCountedThreadSafe<ChangeAlbumFaceForAppend>;
   ~ChangeAlbumFaceForAppend();
 
+  const AlbumFaceParts m_parts;
   UniqueID m_firstPhotoId;
   scoped_refptr<Protobuf::Collection> m_album;
 
@@ -50,7 +70,8 @@ class ChangeAlbumFaceForDelete : public base::RefCountedThreadSafe<ChangeAlbumFa
                                 const scoped_refptr<Protobuf::Collection>&)>
       CollectionCallback;
 
-  explicit ChangeAlbumFaceForDelete(const scoped_refptr<Protobuf::IdList>& removed);
+  ChangeAlbumFaceForDelete(const AlbumFaceParts& parts,
+                           const scoped_refptr<Protobuf::IdList>& removed);
 
   // The answers of the cache's album and photo-list reads (the album's
   // cover changes still pending count).
@@ -65,6 +86,7 @@ class ChangeAlbumFaceForDelete : public base::RefCountedThreadSafe<ChangeAlbumFa
   friend class base::RefCountedThreadSafe<ChangeAlbumFaceForDelete>;
   ~ChangeAlbumFaceForDelete();
 
+  const AlbumFaceParts m_parts;
   std::set<UniqueID> m_removedPhotoIds;
   scoped_refptr<Protobuf::Collection> m_album;
 

@@ -5,14 +5,15 @@
 #include "base/logging.h"
 #include "core/cache/cache_answer.h"
 #include "core/cache/cache_manager.h"
+#include "core/library/hub_notices.h"
 #include "core/library/kept_changes.h"
-#include "core/library/photo_provider.h"
 #include "core/net/ws_wrapper.h"
 #include "core/runtime/event_notification.h"
 
 namespace Brindle {
 
-EventsOperation::EventsOperation() : m_changeKind(MODIFY_CONTACT), m_searchAnswered(false) {}
+EventsOperation::EventsOperation(const Parts& parts)
+    : m_parts(parts), m_changeKind(MODIFY_CONTACT), m_searchAnswered(false) {}
 
 EventsOperation::~EventsOperation() {}
 
@@ -55,7 +56,7 @@ scoped_refptr<Protobuf::Contact> EventsOperation::MessageAsContact() {
 void EventsOperation::AddNewContact(const scoped_refptr<Protobuf::Contact>& contact) {
   if (!contact) return;
   m_message = contact;
-  StartRequest(WSWrapper::GetInstance()->AddContact(*contact), ADD_CONTACT);
+  StartRequest(m_parts.transport->AddContact(*contact), ADD_CONTACT);
 }
 
 void EventsOperation::ModifyNewContact(const scoped_refptr<Protobuf::Contact>& contact) {
@@ -83,21 +84,20 @@ void EventsOperation::QueueContactChange(EventsRequestKind kind) {
   // Goes out once the contact's changes before it are answered: an edit
   // answered late never lands on a contact deleted after it.
   scoped_refptr<EventsOperation> self(this);
-  PhotoProvider::GetInstance()->contact_edits()->Add(m_change->contractid(), this, m_change,
-                                                     [self] { self->SendContactChange(); });
-  KeepChange(kind == DELETE_CONTACT ? KeptChangeKind::kContactDelete : KeptChangeKind::kContactName,
+  m_parts.edits->Add(m_change->contractid(), this, m_change, [self] { self->SendContactChange(); });
+  KeepChange(m_parts.cache,
+             kind == DELETE_CONTACT ? KeptChangeKind::kContactDelete : KeptChangeKind::kContactName,
              *m_change, &m_keptId);
 }
 
 void EventsOperation::SendContactChange() {
   if (m_changeKind == DELETE_CONTACT) {
-    StartRequest(WSWrapper::GetInstance()->DeleteContact(*m_change), DELETE_CONTACT);
+    StartRequest(m_parts.transport->DeleteContact(*m_change), DELETE_CONTACT);
     return;
   }
   // The body is the contact as the service confirmed it, with the new
   // nickname.
-  cache::CacheManager::GetInstance()->GetAllNewContacts(
-      CacheAnswer(this, &EventsOperation::OnContactBeforeChange));
+  m_parts.cache->GetAllNewContacts(CacheAnswer(this, &EventsOperation::OnContactBeforeChange));
 }
 
 namespace {
@@ -119,30 +119,27 @@ void EventsOperation::OnContactBeforeChange(const scoped_refptr<Protobuf::Contac
   scoped_refptr<Protobuf::Contact> body = FindContact(contacts, m_change->contractid());
   if (!body) body = new Protobuf::Contact(*MessageAsContact());
   body->MergeFrom(*m_change);
-  StartRequest(WSWrapper::GetInstance()->ModifyContact(*body), MODIFY_CONTACT);
+  StartRequest(m_parts.transport->ModifyContact(*body), MODIFY_CONTACT);
 }
 
 void EventsOperation::ResolveContactChange() {
-  ForgetKeptChange(&m_keptId);
-  PhotoProvider::GetInstance()->contact_edits()->Resolve(m_change->contractid(), this);
+  ForgetKeptChange(m_parts.cache, &m_keptId);
+  m_parts.edits->Resolve(m_change->contractid(), this);
 }
 
 void EventsOperation::SearchContacts(const std::string& keyword) {
   // The builder escapes the keyword as a query value.
-  StartRequest(WSWrapper::GetInstance()->SearchUsers(keyword), SEARCH_USERS);
+  StartRequest(m_parts.transport->SearchUsers(keyword), SEARCH_USERS);
 }
 
 void EventsOperation::GetAllNewContacts() {
-  cache::CacheManager::GetInstance()->GetAllNewContacts(
-      CacheAnswer(this, &EventsOperation::OnGetAllNewContacts));
+  m_parts.cache->GetAllNewContacts(CacheAnswer(this, &EventsOperation::OnGetAllNewContacts));
 }
 
 void EventsOperation::OnGetAllNewContacts(const scoped_refptr<Protobuf::ContactList>& contacts) {
   // The contacts as the user left them: their pending changes laid over.
   if (CHECKED(m_contactListCallback)) {
-    m_contactListCallback->Answer(
-        FROM_HERE, m_loop,
-        ContactsAsShown(*PhotoProvider::GetInstance()->contact_edits(), contacts));
+    m_contactListCallback->Answer(FROM_HERE, m_loop, ContactsAsShown(*m_parts.edits, contacts));
   }
 }
 
@@ -153,10 +150,10 @@ void EventsOperation::OnAddNewContact(const scoped_refptr<Protobuf::Contact>& co
     // The caller's callback hears only of a contact the service made; the
     // failure goes to the hub (a page may show the contact already).
     if (scoped_refptr<Protobuf::Contact> asked = MessageAsContact())
-      EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyAddContactError, asked);
+      PostNotice(m_parts.hub, FROM_HERE, &EventNotification::NotifyAddContactError, asked);
     return;
   }
-  cache::CacheManager::GetInstance()->AddNewContact(contact);
+  m_parts.cache->AddNewContact(contact);
   if (m_contactCallback) {
     m_contactCallback->Answer(FROM_HERE, m_loop, contact);
     m_contactCallback = nullptr;
@@ -168,7 +165,7 @@ void EventsOperation::OnModifyNewContact(bool ok) {
     LOG(WARNING) << "The service did not take the nickname of contact " << m_change->contractid();
   // The cache's contact is read again: the nickname goes over it as it is
   // now (a contact gone meanwhile stays gone), or the GUI hears it back.
-  cache::CacheManager::GetInstance()->GetAllNewContacts(CacheAnswer(
+  m_parts.cache->GetAllNewContacts(CacheAnswer(
       this, ok ? &EventsOperation::OnModifyTakenCached : &EventsOperation::OnModifyRefusedCached));
 }
 
@@ -179,18 +176,17 @@ void EventsOperation::OnModifyTakenCached(const scoped_refptr<Protobuf::ContactL
     return;
   }
   stored->MergeFrom(*m_change);
-  cache::CacheManager* cache = cache::CacheManager::GetInstance();
+  cache::CacheManager* cache = m_parts.cache;
   cache->ChangeNewContact(stored);
   // Laid over the contact until the cache answers a read posted after the
   // write: a read answered meanwhile still shows the change.
-  ForgetKeptChange(&m_keptId);
-  m_settleToken =
-      PhotoProvider::GetInstance()->contact_edits()->ResolveTaken(m_change->contractid(), this);
+  ForgetKeptChange(m_parts.cache, &m_keptId);
+  m_settleToken = m_parts.edits->ResolveTaken(m_change->contractid(), this);
   cache->GetAllNewContacts(CacheAnswer(this, &EventsOperation::OnContactChangeStored));
 }
 
 void EventsOperation::OnContactChangeStored(const scoped_refptr<Protobuf::ContactList>&) {
-  PhotoProvider::GetInstance()->contact_edits()->Settled(m_change->contractid(), m_settleToken);
+  m_parts.edits->Settled(m_change->contractid(), m_settleToken);
 }
 
 void EventsOperation::OnModifyRefusedCached(const scoped_refptr<Protobuf::ContactList>& contacts) {
@@ -198,18 +194,17 @@ void EventsOperation::OnModifyRefusedCached(const scoped_refptr<Protobuf::Contac
   // What the user sees now: the cache's contact with the contact's other
   // changes still pending over it (a newer nickname stays).
   scoped_refptr<Protobuf::Contact> stored = FindContact(contacts, m_change->contractid());
-  if (stored)
-    PhotoProvider::GetInstance()->contact_edits()->Overlay(stored->contractid(), stored.get());
-  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyModifyContactError,
-                                MessageAsContact(), stored);
+  if (stored) m_parts.edits->Overlay(stored->contractid(), stored.get());
+  PostNotice(m_parts.hub, FROM_HERE, &EventNotification::NotifyModifyContactError,
+             MessageAsContact(), stored);
 }
 
 void EventsOperation::OnDeleteNewContact(bool ok) {
   scoped_refptr<Protobuf::Contact> contact = MessageAsContact();
   if (contact && ok)
-    cache::CacheManager::GetInstance()->RemoveNewContact(contact);
+    m_parts.cache->RemoveNewContact(contact);
   else if (contact)
-    EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyDeleteContactError, contact);
+    PostNotice(m_parts.hub, FROM_HERE, &EventNotification::NotifyDeleteContactError, contact);
   ResolveContactChange();
 }
 

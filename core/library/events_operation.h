@@ -8,6 +8,8 @@
 #include "base/caller_loop.h"
 #include "base/once_callback.h"
 #include "base/ref_counted.h"
+#include "core/library/operation_parts.h"
+#include "core/library/pending_edits.h"
 #include "core/net/reply_collector.h"
 #include "core/net/ws_client.h"
 #include "core/proto/message_ref.h"
@@ -34,7 +36,14 @@ class EventsOperation : public base::RefCountedThreadSafe<EventsOperation>,
   typedef HeldCallback<void(scoped_refptr<Protobuf::AccountList>)> HeldAccountList;
   typedef HeldCallback<void(scoped_refptr<Protobuf::ContactList>)> HeldContactList;
 
-  EventsOperation();
+  // What a contacts operation is built with (the photo provider hands
+  // them out): each outlives it (see PhotoProvider::Parts).
+  struct Parts : OperationParts {
+    // The contacts' changes the service has not answered yet.
+    ContactEdits* edits = nullptr;
+  };
+
+  explicit EventsOperation(const Parts& parts);
 
   // Caller's thread, before the entry method is posted: the callback the
   // entry method answers (an empty one: no answer), and the caller's loop.
@@ -81,6 +90,7 @@ class EventsOperation : public base::RefCountedThreadSafe<EventsOperation>,
   void OnSearchContacts(const scoped_refptr<Protobuf::AccountList>& accounts);
   scoped_refptr<Protobuf::Contact> MessageAsContact();
 
+  const Parts m_parts;
   scoped_refptr<HeldContact> m_contactCallback;
   scoped_refptr<HeldAccountList> m_accountListCallback;
   scoped_refptr<HeldContactList> m_contactListCallback;

@@ -10,6 +10,10 @@ class MessageLite;
 }
 }  // namespace google
 
+namespace cache {
+class CacheManager;
+}
+
 namespace Brindle {
 
 // The user's changes the service has not answered yet, kept in the user's
@@ -34,16 +38,15 @@ enum class KeptChangeKind : int32 {
   kContactDelete = 5,  // a contact deleted (Protobuf::Contact)
 };
 
-// Keeps |change| until ForgetKeptChange(id), unless |*id| is set already
-// (a change sent again is kept still); sets |*id|.
-void KeepChange(KeptChangeKind kind, const google::protobuf::MessageLite& change, UniqueID* id);
+// Keeps |change| in |cache| until ForgetKeptChange(id), unless |*id| is
+// set already (a change sent again is kept still); sets |*id|.
+void KeepChange(cache::CacheManager* cache, KeptChangeKind kind,
+                const google::protobuf::MessageLite& change, UniqueID* id);
 // The change of |*id| leaves the kept ones; |*id| is unset. Nothing when
 // it is unset.
-void ForgetKeptChange(UniqueID* id);
-// The signed-in user's start: the changes kept at the end of the last run
-// go again, in the order made, each through its operation as when it was
-// made (shown at once, told when refused).
-void SendKeptChanges();
+void ForgetKeptChange(cache::CacheManager* cache, UniqueID* id);
+// The signed-in user's start sends the kept changes again:
+// PhotoProvider::SendKeptChanges.
 
 }  // namespace Brindle
 

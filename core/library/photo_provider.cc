@@ -4,10 +4,14 @@
 #include <utility>
 
 #include "base/caller_loop.h"
+#include "base/logging.h"
 #include "base/once_callback.h"
 #include "base/once_closure.h"
 #include "base/repeating_callback.h"
 #include "base/utf_string_conversions.h"
+#include "core/cache/cache_manager.h"
+#include "core/library/kept_changes.h"
+#include "core/proto/Protobuf.pb.h"
 #include "core/runtime/brindle_thread.h"
 #include "core/transfer/photo_exporter.h"
 #include "core/transfer/photo_importer.h"
@@ -17,8 +21,9 @@ namespace Brindle {
 namespace {
 
 template <class Callback>
-scoped_refptr<PhotosOperation> NewPhotosOperation(Callback callback, int priority) {
-  scoped_refptr<PhotosOperation> operation(new PhotosOperation);
+scoped_refptr<PhotosOperation> NewPhotosOperation(const PhotosOperation::Parts& parts,
+                                                  Callback callback, int priority) {
+  scoped_refptr<PhotosOperation> operation(new PhotosOperation(parts));
   operation->SetCallback(std::move(callback), CallerLoop::Current());
   operation->set_priority(priority);
   return operation;
@@ -50,16 +55,46 @@ void PhotoFetch::Cancle() {
 
 // PhotoProvider -------------------------------------------------------------------
 
-PhotoProvider::PhotoProvider()
-    : m_photoEdits(new PhotoEdits),
+PhotoProvider::PhotoProvider(const Parts& parts)
+    : m_parts(parts),
+      m_photoEdits(new PhotoEdits),
       m_albumEdits(new AlbumEdits),
       m_contactEdits(new ContactEdits) {}
 
 PhotoProvider::~PhotoProvider() {}
 
+AlbumsOperation::Parts PhotoProvider::albums_parts() {
+  AlbumsOperation::Parts parts;
+  static_cast<OperationParts&>(parts) = m_parts;
+  parts.importer = m_parts.importer;
+  parts.edits = m_albumEdits.get();
+  // A cover re-chosen after photos left or entered an album goes as the
+  // user's own (the re-choice runs on Worker, while the provider lives).
+  parts.change_cover = [this](const UniqueID& album, const UniqueID& photo) {
+    ChangeAlbumFaceID(album, photo);
+  };
+  return parts;
+}
+
+PhotosOperation::Parts PhotoProvider::photos_parts() {
+  PhotosOperation::Parts parts;
+  static_cast<OperationParts&>(parts) = m_parts;
+  parts.importer = m_parts.importer;
+  parts.edits = m_photoEdits.get();
+  return parts;
+}
+
+EventsOperation::Parts PhotoProvider::events_parts() {
+  EventsOperation::Parts parts;
+  static_cast<OperationParts&>(parts) = m_parts;
+  parts.edits = m_contactEdits.get();
+  return parts;
+}
+
 PhotoFetch PhotoProvider::GetPhotos(const scoped_refptr<Protobuf::IdList>& ids,
                                     PhotosOperation::PhotosCallback callback, int priority) {
-  scoped_refptr<PhotosOperation> operation = NewPhotosOperation(std::move(callback), priority);
+  scoped_refptr<PhotosOperation> operation =
+      NewPhotosOperation(photos_parts(), std::move(callback), priority);
   scoped_refptr<Protobuf::IdList> list =
       ids ? ids : scoped_refptr<Protobuf::IdList>(new Protobuf::IdList);
   BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
@@ -77,7 +112,7 @@ PhotoFetch PhotoProvider::GetPhoto(const UniqueID& id, PhotosOperation::PhotosCa
 PhotoFetch PhotoProvider::GetPhotoThumbnails(const scoped_refptr<Protobuf::IdList>& ids,
                                              PhotosOperation::ThumbnailCallback callback,
                                              int priority) {
-  scoped_refptr<PhotosOperation> operation(new PhotosOperation);
+  scoped_refptr<PhotosOperation> operation(new PhotosOperation(photos_parts()));
   operation->SetThumbnailCallback(std::move(callback), CallerLoop::Current());
   operation->set_priority(priority);
   scoped_refptr<Protobuf::IdList> list =
@@ -112,7 +147,8 @@ PhotoFetch PhotoProvider::GetPhotoThumbnail(const UniqueID& id,
 PhotoFetch PhotoProvider::GetPhotoDisplay(const UniqueID& id,
                                           PhotosOperation::PhotoDataCallback callback,
                                           int priority) {
-  scoped_refptr<PhotosOperation> operation = NewPhotosOperation(std::move(callback), priority);
+  scoped_refptr<PhotosOperation> operation =
+      NewPhotosOperation(photos_parts(), std::move(callback), priority);
   BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
                           [operation, id] { operation->GetPhotoDisplay(id); });
   return PhotoFetch(operation);
@@ -121,7 +157,8 @@ PhotoFetch PhotoProvider::GetPhotoDisplay(const UniqueID& id,
 PhotoFetch PhotoProvider::GetPhotoOriginal(const UniqueID& id,
                                            PhotosOperation::PhotoDataCallback callback,
                                            int priority, PhotosOperation::FailureNote failure) {
-  scoped_refptr<PhotosOperation> operation = NewPhotosOperation(std::move(callback), priority);
+  scoped_refptr<PhotosOperation> operation =
+      NewPhotosOperation(photos_parts(), std::move(callback), priority);
   operation->SetFailureNote(std::move(failure));
   BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
                           [operation, id] { operation->GetPhotoOriginal(id); });
@@ -129,7 +166,7 @@ PhotoFetch PhotoProvider::GetPhotoOriginal(const UniqueID& id,
 }
 
 void PhotoProvider::ChangePhotoMetadata(const scoped_refptr<Protobuf::Photo>& photo) {
-  scoped_refptr<PhotosOperation> operation(new PhotosOperation);
+  scoped_refptr<PhotosOperation> operation(new PhotosOperation(photos_parts()));
   operation->SetLoop(CallerLoop::Current());
   BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
                           [operation, photo] { operation->ChangePhotoMetadata(photo); });
@@ -140,14 +177,15 @@ void PhotoProvider::ChangePhotoMetadata(const scoped_refptr<Protobuf::Photo>& ph
 namespace {
 
 template <class Callback>
-scoped_refptr<AlbumsOperation> NewAlbumsOperation(Callback callback) {
-  scoped_refptr<AlbumsOperation> operation(new AlbumsOperation);
+scoped_refptr<AlbumsOperation> NewAlbumsOperation(const AlbumsOperation::Parts& parts,
+                                                  Callback callback) {
+  scoped_refptr<AlbumsOperation> operation(new AlbumsOperation(parts));
   operation->SetCallback(std::move(callback), CallerLoop::Current());
   return operation;
 }
 
-scoped_refptr<AlbumsOperation> NewAlbumsOperation() {
-  scoped_refptr<AlbumsOperation> operation(new AlbumsOperation);
+scoped_refptr<AlbumsOperation> NewAlbumsOperation(const AlbumsOperation::Parts& parts) {
+  scoped_refptr<AlbumsOperation> operation(new AlbumsOperation(parts));
   operation->SetLoop(CallerLoop::Current());
   return operation;
 }
@@ -155,14 +193,16 @@ scoped_refptr<AlbumsOperation> NewAlbumsOperation() {
 }  // namespace
 
 void PhotoProvider::GetAllAlbums(AlbumsOperation::AlbumListCallback callback) {
-  scoped_refptr<AlbumsOperation> operation = NewAlbumsOperation(std::move(callback));
+  scoped_refptr<AlbumsOperation> operation =
+      NewAlbumsOperation(albums_parts(), std::move(callback));
   BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
                           [operation] { operation->GetAllAlbums(); });
 }
 
 void PhotoProvider::GetAlbumPhotoList(const UniqueID& album,
                                       AlbumsOperation::AlbumPhotoListCallback callback) {
-  scoped_refptr<AlbumsOperation> operation = NewAlbumsOperation(std::move(callback));
+  scoped_refptr<AlbumsOperation> operation =
+      NewAlbumsOperation(albums_parts(), std::move(callback));
   BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
                           [operation, album] { operation->GetAlbumPhotoList(album); });
 }
@@ -170,7 +210,8 @@ void PhotoProvider::GetAlbumPhotoList(const UniqueID& album,
 UniqueID PhotoProvider::CreateAlbum(const std::wstring& name,
                                     AlbumsOperation::CreateAlbumCallback callback) {
   UniqueID id = UniqueID::Generate();
-  scoped_refptr<AlbumsOperation> operation = NewAlbumsOperation(std::move(callback));
+  scoped_refptr<AlbumsOperation> operation =
+      NewAlbumsOperation(albums_parts(), std::move(callback));
   BrindleThread::PostTask(
       BrindleThread::WORKER, FROM_HERE,
       [operation, id, arg2 = WideToUTF8(name)] { operation->CreateAlbum(id, arg2); });
@@ -185,26 +226,26 @@ void PhotoProvider::RenameAlbum(const UniqueID& album, const std::wstring& name)
 }
 
 void PhotoProvider::ChangeAlbum(const scoped_refptr<Protobuf::Collection>& collection) {
-  scoped_refptr<AlbumsOperation> operation = NewAlbumsOperation();
+  scoped_refptr<AlbumsOperation> operation = NewAlbumsOperation(albums_parts());
   BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
                           [operation, collection] { operation->ChangeAlbum(collection); });
 }
 
 void PhotoProvider::DeleteAlbum(const UniqueID& album) {
-  scoped_refptr<AlbumsOperation> operation = NewAlbumsOperation();
+  scoped_refptr<AlbumsOperation> operation = NewAlbumsOperation(albums_parts());
   BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
                           [operation, album] { operation->DeleteAlbum(album); });
 }
 
 void PhotoProvider::DenySharedAlbum(const UniqueID& album) {
-  scoped_refptr<AlbumsOperation> operation = NewAlbumsOperation();
+  scoped_refptr<AlbumsOperation> operation = NewAlbumsOperation(albums_parts());
   BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
                           [operation, album] { operation->DenySharedAlbum(album); });
 }
 
 void PhotoProvider::DeletePhotoFromAlbum(const UniqueID& album,
                                          const scoped_refptr<Protobuf::IdList>& photos) {
-  scoped_refptr<AlbumsOperation> operation = NewAlbumsOperation();
+  scoped_refptr<AlbumsOperation> operation = NewAlbumsOperation(albums_parts());
   scoped_refptr<Protobuf::IdList> list =
       photos ? photos : scoped_refptr<Protobuf::IdList>(new Protobuf::IdList);
   BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE, [operation, album, list] {
@@ -215,7 +256,8 @@ void PhotoProvider::DeletePhotoFromAlbum(const UniqueID& album,
 void PhotoProvider::MovePhotos(const UniqueID& from, const UniqueID& to,
                                const scoped_refptr<Protobuf::IdList>& photos,
                                AlbumsOperation::MovePhotosCallback callback) {
-  scoped_refptr<AlbumsOperation> operation = NewAlbumsOperation(std::move(callback));
+  scoped_refptr<AlbumsOperation> operation =
+      NewAlbumsOperation(albums_parts(), std::move(callback));
   scoped_refptr<Protobuf::IdList> list =
       photos ? photos : scoped_refptr<Protobuf::IdList>(new Protobuf::IdList);
   BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
@@ -223,7 +265,7 @@ void PhotoProvider::MovePhotos(const UniqueID& from, const UniqueID& to,
 }
 
 void PhotoProvider::ChangeAlbumFaceID(const UniqueID& album, const UniqueID& photo) {
-  scoped_refptr<AlbumsOperation> operation = NewAlbumsOperation();
+  scoped_refptr<AlbumsOperation> operation = NewAlbumsOperation(albums_parts());
   BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE, [operation, album, photo] {
     operation->ChangeAlbumFaceID(album, photo);
   });
@@ -231,7 +273,7 @@ void PhotoProvider::ChangeAlbumFaceID(const UniqueID& album, const UniqueID& pho
 
 void PhotoProvider::ChangeAlbumShareToList(const UniqueID& album,
                                            const scoped_refptr<Protobuf::ShareToList>& list) {
-  scoped_refptr<AlbumsOperation> operation = NewAlbumsOperation();
+  scoped_refptr<AlbumsOperation> operation = NewAlbumsOperation(albums_parts());
   // The operation stamps the album's id on the list: it works on a copy.
   scoped_refptr<Protobuf::ShareToList> copy(list ? new Protobuf::ShareToList(*list)
                                                  : new Protobuf::ShareToList);
@@ -242,14 +284,15 @@ void PhotoProvider::ChangeAlbumShareToList(const UniqueID& album,
 
 void PhotoProvider::GetAlbumShareToList(const UniqueID& album,
                                         AlbumsOperation::ShareToListCallback callback) {
-  scoped_refptr<AlbumsOperation> operation = NewAlbumsOperation(std::move(callback));
+  scoped_refptr<AlbumsOperation> operation =
+      NewAlbumsOperation(albums_parts(), std::move(callback));
   BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
                           [operation, album] { operation->GetAlbumShareToList(album); });
 }
 
 void PhotoProvider::GetSharedAlbumShareToListFromServer(const UniqueID& album,
                                                         const std::wstring& path) {
-  scoped_refptr<AlbumsOperation> operation(new AlbumsOperation);
+  scoped_refptr<AlbumsOperation> operation(new AlbumsOperation(albums_parts()));
   BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE, [operation, album, path] {
     operation->GetSharedAlbumShareToListFromServer(album, path);
   });
@@ -266,14 +309,15 @@ scoped_refptr<Protobuf::Contact> CopyOf(const scoped_refptr<Protobuf::Contact>& 
 }
 
 template <class Callback>
-scoped_refptr<EventsOperation> NewEventsOperation(Callback callback) {
-  scoped_refptr<EventsOperation> operation(new EventsOperation);
+scoped_refptr<EventsOperation> NewEventsOperation(const EventsOperation::Parts& parts,
+                                                  Callback callback) {
+  scoped_refptr<EventsOperation> operation(new EventsOperation(parts));
   operation->SetCallback(std::move(callback), CallerLoop::Current());
   return operation;
 }
 
-scoped_refptr<EventsOperation> NewEventsOperation() {
-  scoped_refptr<EventsOperation> operation(new EventsOperation);
+scoped_refptr<EventsOperation> NewEventsOperation(const EventsOperation::Parts& parts) {
+  scoped_refptr<EventsOperation> operation(new EventsOperation(parts));
   operation->SetLoop(CallerLoop::Current());
   return operation;
 }
@@ -282,39 +326,122 @@ scoped_refptr<EventsOperation> NewEventsOperation() {
 
 void PhotoProvider::AddNewContact(const scoped_refptr<Protobuf::Contact>& contact,
                                   EventsOperation::ContactCallback callback) {
-  scoped_refptr<EventsOperation> operation = NewEventsOperation(std::move(callback));
+  scoped_refptr<EventsOperation> operation =
+      NewEventsOperation(events_parts(), std::move(callback));
   BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
                           [operation, arg = CopyOf(contact)] { operation->AddNewContact(arg); });
 }
 
 void PhotoProvider::DeleteNewContact(const scoped_refptr<Protobuf::Contact>& contact) {
-  scoped_refptr<EventsOperation> operation = NewEventsOperation();
+  scoped_refptr<EventsOperation> operation = NewEventsOperation(events_parts());
   BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
                           [operation, arg = CopyOf(contact)] { operation->DeleteNewContact(arg); });
 }
 
 void PhotoProvider::ModifyNewContact(const scoped_refptr<Protobuf::Contact>& contact) {
-  scoped_refptr<EventsOperation> operation = NewEventsOperation();
+  scoped_refptr<EventsOperation> operation = NewEventsOperation(events_parts());
   BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
                           [operation, arg = CopyOf(contact)] { operation->ModifyNewContact(arg); });
 }
 
 void PhotoProvider::SearchContacts(const std::string& keyword,
                                    EventsOperation::AccountListCallback callback) {
-  scoped_refptr<EventsOperation> operation = NewEventsOperation(std::move(callback));
+  scoped_refptr<EventsOperation> operation =
+      NewEventsOperation(events_parts(), std::move(callback));
   BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
                           [operation, keyword] { operation->SearchContacts(keyword); });
 }
 
 void PhotoProvider::GetAllNewContacts(EventsOperation::ContactListCallback callback) {
-  scoped_refptr<EventsOperation> operation = NewEventsOperation(std::move(callback));
+  scoped_refptr<EventsOperation> operation =
+      NewEventsOperation(events_parts(), std::move(callback));
   BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
                           [operation] { operation->GetAllNewContacts(); });
 }
 
 bool PhotoProvider::HasTransferTasks() {
-  if (PhotoImporter::GetInstance()->GetHasImportPhotos()) return true;
-  return PhotoExporter::GetInstance()->GetHasExportPhotos();
+  if (m_parts.importer->GetHasImportPhotos()) return true;
+  return m_parts.exporter->GetHasExportPhotos();
+}
+
+// Kept changes -----------------------------------------------------------------------
+
+namespace {
+
+template <class Message>
+scoped_refptr<Message> Parse(const std::string& bytes) {
+  scoped_refptr<Message> message(new Message);
+  if (!message->ParseFromString(bytes)) return nullptr;
+  return message;
+}
+
+// Sends |kept| again through its operation; false when its bytes are not
+// a change of its kind.
+bool SendAgain(PhotoProvider* provider, const cache::CacheManager::KeptChange& kept) {
+  const CallerLoop here = CallerLoop::Current();
+  switch (static_cast<KeptChangeKind>(kept.kind)) {
+    case KeptChangeKind::kPhoto: {
+      scoped_refptr<Protobuf::Photo> photo = Parse<Protobuf::Photo>(kept.change);
+      if (!photo || photo->id().size() != 16) return false;
+      scoped_refptr<PhotosOperation> operation(new PhotosOperation(provider->photos_parts()));
+      operation->SetLoop(here);
+      operation->set_kept_id(kept.id);
+      operation->ChangePhotoMetadata(photo);
+      return true;
+    }
+    case KeptChangeKind::kAlbum:
+    case KeptChangeKind::kCover: {
+      scoped_refptr<Protobuf::Collection> album = Parse<Protobuf::Collection>(kept.change);
+      if (!album || album->id().size() != 16) return false;
+      scoped_refptr<AlbumsOperation> operation(new AlbumsOperation(provider->albums_parts()));
+      operation->SetLoop(here);
+      operation->set_kept_id(kept.id);
+      if (static_cast<KeptChangeKind>(kept.kind) == KeptChangeKind::kAlbum) {
+        operation->ChangeAlbum(album);
+      } else {
+        if (album->face_photoid().size() != 16) return false;
+        operation->ChangeAlbumFaceID(UniqueID::FromBytes(album->id()),
+                                     UniqueID::FromBytes(album->face_photoid()));
+      }
+      return true;
+    }
+    case KeptChangeKind::kContactName:
+    case KeptChangeKind::kContactDelete: {
+      scoped_refptr<Protobuf::Contact> contact = Parse<Protobuf::Contact>(kept.change);
+      if (!contact) return false;
+      scoped_refptr<EventsOperation> operation(new EventsOperation(provider->events_parts()));
+      operation->SetLoop(here);
+      operation->set_kept_id(kept.id);
+      if (static_cast<KeptChangeKind>(kept.kind) == KeptChangeKind::kContactName)
+        operation->ModifyNewContact(contact);
+      else
+        operation->DeleteNewContact(contact);
+      return true;
+    }
+  }
+  return false;
+}
+
+void OnKeptChanges(PhotoProvider* provider, cache::CacheManager* store,
+                   const scoped_refptr<cache::CacheManager::KeptChangeList>& list) {
+  if (!list) return;
+  for (const cache::CacheManager::KeptChange& kept : list->data) {
+    if (SendAgain(provider, kept)) continue;
+    LOG(ERROR) << "A kept change of kind " << kept.kind << " cannot be read; it is dropped";
+    UniqueID id = kept.id;
+    ForgetKeptChange(store, &id);
+  }
+}
+
+}  // namespace
+
+void PhotoProvider::SendKeptChanges() {
+  // Answered on Worker, while the provider and its cache live.
+  cache::CacheManager* store = m_parts.cache;
+  store->GetKeptChanges(
+      [this, store](const scoped_refptr<cache::CacheManager::KeptChangeList>& list) {
+        OnKeptChanges(this, store, list);
+      });
 }
 
 }  // namespace Brindle

@@ -8,12 +8,16 @@
 #include "base/ref_counted.h"
 #include "core/library/albums_operation.h"
 #include "core/library/events_operation.h"
+#include "core/library/operation_parts.h"
 #include "core/library/pending_edits.h"
 #include "core/library/photos_operation.h"
 #include "core/proto/message_ref.h"
 #include "core/runtime/unique_id.h"
 
 namespace Brindle {
+
+class PhotoExporter;
+class PhotoImporter;
 
 // The handle of one photo fetch. Dropping it lets the fetch go on; Cancle
 // stops it: no result is posted after the Worker thread has seen the
@@ -40,11 +44,24 @@ class PhotoFetch {
 // the caller's loop, posts it to the Worker thread and returns at once;
 // results come back on the caller's loop. Photo getters may be called from
 // any thread that runs a message loop. The registry holds the one instance.
+// Each operation is built with the parts it uses, handed out from the
+// provider's own.
 class PhotoProvider {
  public:
   static const int kDefaultPriority = PhotosOperation::kDefaultPriority;
 
-  PhotoProvider();
+  // What the provider is built with. The transport and the event hub live
+  // for the process. The cache, the importer and the exporter are the
+  // signed-in user's, as the provider is: the data layer's shut-down stops
+  // every data-layer thread (Worker, where the operations run and answer,
+  // among them), then deletes the provider before them. The provider and
+  // its operations may use them until then.
+  struct Parts : OperationParts {
+    PhotoImporter* importer = nullptr;
+    PhotoExporter* exporter = nullptr;
+  };
+
+  explicit PhotoProvider(const Parts& parts);
   ~PhotoProvider();
 
   static PhotoProvider* GetInstance();
@@ -107,6 +124,18 @@ class PhotoProvider {
   // Blocking (UI thread): whether uploads or downloads are unfinished.
   bool HasTransferTasks();
 
+  // Worker thread, at the signed-in user's start: the changes kept at the
+  // end of the last run (core/library/kept_changes.h) go again, in the
+  // order made, each through its operation as when it was made (shown at
+  // once, told when refused).
+  void SendKeptChanges();
+
+  // The parts of the operations the provider makes: its own, with the
+  // pending changes of their kind.
+  AlbumsOperation::Parts albums_parts();
+  PhotosOperation::Parts photos_parts();
+  EventsOperation::Parts events_parts();
+
   // The changes of photo records, albums and contacts the service has not
   // answered yet (core/library/pending_edits.h). Worker thread only.
   PhotoEdits* photo_edits() { return m_photoEdits.get(); }
@@ -114,6 +143,7 @@ class PhotoProvider {
   ContactEdits* contact_edits() { return m_contactEdits.get(); }
 
  private:
+  const Parts m_parts;
   // Made with the provider; changes still pending when the data layer stops
   // go with it, unsent or unanswered: the cache never held them as done
   // (they are kept apart and go at the user's next start,

@@ -6,8 +6,8 @@
 #include "base/logging.h"
 #include "core/cache/cache_answer.h"
 #include "core/cache/cache_manager.h"
+#include "core/library/hub_notices.h"
 #include "core/library/kept_changes.h"
-#include "core/library/photo_provider.h"
 #include "core/net/net_errors.h"
 #include "core/net/network_retry.h"
 #include "core/net/transfer_encryptor.h"
@@ -68,8 +68,12 @@ class PhotosRequest : public ReplyCollector {
   ~PhotosRequest() override {}
 };
 
-PhotosOperation::PhotosOperation()
-    : m_priority(kDefaultPriority), m_expected(0), m_answered(0), m_gotReply(false) {}
+PhotosOperation::PhotosOperation(const Parts& parts)
+    : m_parts(parts),
+      m_priority(kDefaultPriority),
+      m_expected(0),
+      m_answered(0),
+      m_gotReply(false) {}
 
 PhotosOperation::~PhotosOperation() { ReleaseCallback(); }
 
@@ -103,25 +107,23 @@ void PhotosOperation::SetThumbnailCallback(ThumbnailCallback callback, const Cal
 // Entry methods ---------------------------------------------------------------
 
 void PhotosOperation::GetPhotos(const scoped_refptr<Protobuf::IdList>& ids) {
-  cache::CacheManager::GetInstance()->GetPhotos(
-      ids, CacheAnswer(this, &PhotosOperation::GetPhotosCallback));
+  m_parts.cache->GetPhotos(ids, CacheAnswer(this, &PhotosOperation::GetPhotosCallback));
 }
 
 void PhotosOperation::GetPhotoThumbnails(const scoped_refptr<Protobuf::IdList>& ids) {
   m_expected = ids ? ids->id_size() : 0;
   m_answered = 0;
-  cache::CacheManager::GetInstance()->GetPhotoThumbnails(
+  m_parts.cache->GetPhotoThumbnails(
       ids, CacheAnswer(this, &PhotosOperation::GetPhotoThumbnailsCallback));
 }
 
 void PhotosOperation::GetPhotoDisplay(const UniqueID& id) {
-  cache::CacheManager::GetInstance()->GetPhotoDisplay(
-      id, CacheAnswer(this, &PhotosOperation::GetPhotoDisplayCallback));
+  m_parts.cache->GetPhotoDisplay(id, CacheAnswer(this, &PhotosOperation::GetPhotoDisplayCallback));
 }
 
 void PhotosOperation::GetPhotoOriginal(const UniqueID& id) {
-  cache::CacheManager::GetInstance()->GetPhotoOriginal(
-      id, CacheAnswer(this, &PhotosOperation::GetPhotoOriginalCallback));
+  m_parts.cache->GetPhotoOriginal(id,
+                                  CacheAnswer(this, &PhotosOperation::GetPhotoOriginalCallback));
 }
 
 void PhotosOperation::ChangePhotoMetadata(const scoped_refptr<Protobuf::Photo>& photo) {
@@ -133,9 +135,8 @@ void PhotosOperation::ChangePhotoMetadata(const scoped_refptr<Protobuf::Photo>& 
   m_changeId = UniqueID::FromBytes(m_change->id());
   // Goes out once the photo's changes before it are answered.
   scoped_refptr<PhotosOperation> self(this);
-  PhotoProvider::GetInstance()->photo_edits()->Add(m_changeId, this, m_change,
-                                                   [self] { self->SendPhotoChange(); });
-  KeepChange(KeptChangeKind::kPhoto, *m_change, &m_keptId);
+  m_parts.edits->Add(m_changeId, this, m_change, [self] { self->SendPhotoChange(); });
+  KeepChange(m_parts.cache, KeptChangeKind::kPhoto, *m_change, &m_keptId);
   // News of the photo told before the change was queued may reach the GUI
   // after the GUI showed the change: the record as shown now follows it.
   ReadChangedPhoto(&PhotosOperation::OnPhotoChangeQueued);
@@ -143,15 +144,14 @@ void PhotosOperation::ChangePhotoMetadata(const scoped_refptr<Protobuf::Photo>& 
 
 void PhotosOperation::OnPhotoChangeQueued(const scoped_refptr<Protobuf::PhotoList>& found,
                                           const scoped_refptr<Protobuf::IdList>& missing) {
-  if (!PhotoProvider::GetInstance()->photo_edits()->HasLaterChange(m_changeId, this))
-    NotifyPhotoAsShown(found, missing);
+  if (!m_parts.edits->HasLaterChange(m_changeId, this)) NotifyPhotoAsShown(found, missing);
 }
 
 void PhotosOperation::ReadChangedPhoto(void (PhotosOperation::*answer)(
     const scoped_refptr<Protobuf::PhotoList>&, const scoped_refptr<Protobuf::IdList>&)) {
   scoped_refptr<Protobuf::IdList> ids(new Protobuf::IdList);
   ids->add_id(m_change->id());
-  cache::CacheManager::GetInstance()->GetPhotos(ids, CacheAnswer(this, answer));
+  m_parts.cache->GetPhotos(ids, CacheAnswer(this, answer));
 }
 
 void PhotosOperation::SendPhotoChange() {
@@ -163,7 +163,7 @@ void PhotosOperation::OnPhotoBeforeChange(const scoped_refptr<Protobuf::PhotoLis
                                           const scoped_refptr<Protobuf::IdList>& missing) {
   // A photo still waiting for its upload takes its record up with it: the
   // change is the cache's at once, as if taken.
-  if (PhotoImporter::GetInstance()->IsNotUploaded(m_changeId)) {
+  if (m_parts.importer->IsNotUploaded(m_changeId)) {
     OnPhotoChangeAnswered(true);
     return;
   }
@@ -178,9 +178,8 @@ void PhotosOperation::OnPhotoBeforeChange(const scoped_refptr<Protobuf::PhotoLis
   // the body is built on the record as the service holds it now.
   scoped_refptr<Protobuf::IdList> ids(new Protobuf::IdList);
   ids->add_id(m_change->id());
-  StartRequest(
-      WSWrapper::GetInstance()->GetPhotoMetadata(ids.get(), found->photos(0).shared_path()),
-      CurrentMetadata, m_changeId, nullptr);
+  StartRequest(m_parts.transport->GetPhotoMetadata(ids.get(), found->photos(0).shared_path()),
+               CurrentMetadata, m_changeId, nullptr);
 }
 
 void PhotosOperation::OnServiceRecord(bool answered) {
@@ -199,22 +198,21 @@ void PhotosOperation::OnServiceRecord(bool answered) {
   scoped_refptr<Protobuf::Photo> body(new Protobuf::Photo(*m_serviceRecord));
   body->MergeFrom(*m_change);
   Protobuf::ClearClientExtensions(body.get());
-  StartRequest(WSWrapper::GetInstance()->UpdatePhoto(body.get()), ChangeMetadata, m_changeId,
-               nullptr);
+  StartRequest(m_parts.transport->UpdatePhoto(body.get()), ChangeMetadata, m_changeId, nullptr);
 }
 
 void PhotosOperation::OnPhotoChangeGone() {
-  ForgetKeptChange(&m_keptId);
-  PhotoProvider::GetInstance()->photo_edits()->Resolve(m_changeId, this);
+  ForgetKeptChange(m_parts.cache, &m_keptId);
+  m_parts.edits->Resolve(m_changeId, this);
   // What the GUI shows of the photo, if anything is left of it, loses the
   // change; no failure is told about a photo that is gone.
   ReadChangedPhoto(&PhotosOperation::NotifyPhotoAsShown);
 }
 
 void PhotosOperation::OnPhotoChangeAnswered(bool taken) {
-  PhotoEdits* edits = PhotoProvider::GetInstance()->photo_edits();
+  PhotoEdits* edits = m_parts.edits;
   // Answered: stored when taken, told when not.
-  ForgetKeptChange(&m_keptId);
+  ForgetKeptChange(m_parts.cache, &m_keptId);
   if (taken) {
     // Written over the record the cache holds, once it is read.
     ReadChangedPhoto(&PhotosOperation::OnPhotoChangeTaken);
@@ -229,15 +227,14 @@ void PhotosOperation::OnPhotoChangeAnswered(bool taken) {
 
 void PhotosOperation::OnPhotoChangeTaken(const scoped_refptr<Protobuf::PhotoList>& found,
                                          const scoped_refptr<Protobuf::IdList>&) {
-  PhotoEdits* edits = PhotoProvider::GetInstance()->photo_edits();
+  PhotoEdits* edits = m_parts.edits;
   if (!found || found->photos_size() == 0) {
     // Gone from the cache meanwhile (deleted here, or by a
     // synchronisation): the change alone makes no record again.
     edits->Resolve(m_changeId, this);
     return;
   }
-  cache::CacheManager::GetInstance()->UpdatePhoto(
-      scoped_refptr<Protobuf::Photo>(new Protobuf::Photo(*m_change)));
+  m_parts.cache->UpdatePhoto(scoped_refptr<Protobuf::Photo>(new Protobuf::Photo(*m_change)));
   // Laid over the record until the cache answers a read posted after the
   // write: a read answered meanwhile still shows the change.
   m_settleToken = edits->ResolveTaken(m_changeId, this);
@@ -246,15 +243,15 @@ void PhotosOperation::OnPhotoChangeTaken(const scoped_refptr<Protobuf::PhotoList
 
 void PhotosOperation::OnPhotoChangeStored(const scoped_refptr<Protobuf::PhotoList>&,
                                           const scoped_refptr<Protobuf::IdList>&) {
-  PhotoProvider::GetInstance()->photo_edits()->Settled(m_changeId, m_settleToken);
+  m_parts.edits->Settled(m_changeId, m_settleToken);
 }
 
 void PhotosOperation::NotifyPhotoAsShown(const scoped_refptr<Protobuf::PhotoList>& found,
                                          const scoped_refptr<Protobuf::IdList>&) {
   if (!found || found->photos_size() == 0) return;
   scoped_refptr<Protobuf::Photo> shown(new Protobuf::Photo(found->photos(0)));
-  PhotoProvider::GetInstance()->photo_edits()->Overlay(m_changeId, shown.get());
-  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyPhotoChanged, shown);
+  m_parts.edits->Overlay(m_changeId, shown.get());
+  PostNotice(m_parts.hub, FROM_HERE, &EventNotification::NotifyPhotoChanged, shown);
 }
 
 void PhotosOperation::OnPhotoChangeRefused(const scoped_refptr<Protobuf::PhotoList>& found,
@@ -263,7 +260,7 @@ void PhotosOperation::OnPhotoChangeRefused(const scoped_refptr<Protobuf::PhotoLi
   // about: there is nothing left whose change failed.
   if (!found || found->photos_size() == 0) return;
   NotifyPhotoAsShown(found, missing);
-  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyChangePhotoError, m_changeId);
+  PostNotice(m_parts.hub, FROM_HERE, &EventNotification::NotifyChangePhotoError, m_changeId);
 }
 
 void PhotosOperation::Cancel() {
@@ -282,11 +279,10 @@ void PhotosOperation::GetPhotosCallback(const scoped_refptr<Protobuf::PhotoList>
   // Without a caller's loop nothing is answered. The records as the user
   // left them: their pending changes laid over.
   if (m_loop) {
-    m_photosCallback->Answer(FROM_HERE, m_loop,
-                             PhotosAsShown(*PhotoProvider::GetInstance()->photo_edits(), found));
+    m_photosCallback->Answer(FROM_HERE, m_loop, PhotosAsShown(*m_parts.edits, found));
   }
   if (missing && missing->id_size() > 0) {
-    cache::CacheManager::GetInstance()->GetNotExistPhotosSharePath(
+    m_parts.cache->GetNotExistPhotosSharePath(
         missing, CacheAnswer(this, &PhotosOperation::GetNotExistPhotosSharePathCallback));
   }
 }
@@ -299,8 +295,8 @@ void PhotosOperation::GetNotExistPhotosSharePathCallback(const scoped_refptr<Pro
 void PhotosOperation::RequestPhotoMetadata(const scoped_refptr<Protobuf::IdList>& ids,
                                            const std::string& share_path) {
   scoped_refptr<Protobuf::IdList> body(new Protobuf::IdList(*ids));
-  StartRequest(WSWrapper::GetInstance()->GetPhotoMetadata(body.get(), share_path), Metadata,
-               UniqueID(), nullptr);
+  StartRequest(m_parts.transport->GetPhotoMetadata(body.get(), share_path), Metadata, UniqueID(),
+               nullptr);
 }
 
 // Thumbnails ----------------------------------------------------------------------
@@ -341,15 +337,15 @@ void PhotosOperation::GetPhotoThumbnailsCallback(const UniqueID& id,
 
 void PhotosOperation::RequestThumbnails(const scoped_refptr<Protobuf::IdList>& ids,
                                         const std::string& share_path) {
-  StartRequest(WSWrapper::GetInstance()->GetThumbnails(ids.get(), share_path), Thumbnails,
-               UniqueID(), ids);
+  StartRequest(m_parts.transport->GetThumbnails(ids.get(), share_path), Thumbnails, UniqueID(),
+               ids);
 }
 
 void PhotosOperation::OnGetThumbnail(const UniqueID& id,
                                      const scoped_refptr<base::RefCountedString>& data) {
   m_gotReply = true;
   if (!m_thumbnailCallback) return;
-  if (data && data->size() > 0) cache::CacheManager::GetInstance()->SetPhotoThumbnail(id, data);
+  if (data && data->size() > 0) m_parts.cache->SetPhotoThumbnail(id, data);
   m_loop.Post(FROM_HERE, [id, data, callback = m_thumbnailCallback] {
     RunThumbnailCallback(id, data, callback);
   });
@@ -375,7 +371,7 @@ void PhotosOperation::GetPhotoDisplayCallback(const UniqueID& id,
     AnswerPhotoDataOnce(id, data);
     return;
   }
-  StartRequest(WSWrapper::GetInstance()->GetPhotoDisplay(id, share_path), Display, id, nullptr);
+  StartRequest(m_parts.transport->GetPhotoDisplay(id, share_path), Display, id, nullptr);
 }
 
 void PhotosOperation::GetPhotoOriginalCallback(const UniqueID& id,
@@ -386,20 +382,20 @@ void PhotosOperation::GetPhotoOriginalCallback(const UniqueID& id,
     AnswerPhotoDataOnce(id, data);
     return;
   }
-  StartRequest(WSWrapper::GetInstance()->GetPhotoOriginal(id, share_path), Original, id, nullptr);
+  StartRequest(m_parts.transport->GetPhotoOriginal(id, share_path), Original, id, nullptr);
 }
 
 void PhotosOperation::OnGetPhotoDisplay(const UniqueID& id,
                                         const scoped_refptr<base::RefCountedString>& data) {
   m_gotReply = true;
-  if (data && data->size() > 0) cache::CacheManager::GetInstance()->SetPhotoDisplay(id, data);
+  if (data && data->size() > 0) m_parts.cache->SetPhotoDisplay(id, data);
   AnswerPhotoDataOnce(id, data);
 }
 
 void PhotosOperation::OnGetPhotoOriginal(const UniqueID& id,
                                          const scoped_refptr<base::RefCountedString>& data) {
   m_gotReply = true;
-  if (data && data->size() > 0) cache::CacheManager::GetInstance()->SetPhotoOriginal(id, data);
+  if (data && data->size() > 0) m_parts.cache->SetPhotoOriginal(id, data);
   AnswerPhotoDataOnce(id, data);
 }
 
@@ -464,7 +460,7 @@ void PhotosOperation::OnReplyMessage(ReplyCollector* reply,
       m_gotReply = true;
       const Protobuf::PhotoList* photos = static_cast<const Protobuf::PhotoList*>(message.get());
       for (int i = 0; i < photos->photos_size(); ++i) {
-        cache::CacheManager::GetInstance()->UpdatePhoto(
+        m_parts.cache->UpdatePhoto(
             scoped_refptr<Protobuf::Photo>(new Protobuf::Photo(photos->photos(i))));
       }
       break;
@@ -475,7 +471,7 @@ void PhotosOperation::OnReplyMessage(ReplyCollector* reply,
         if (photos->photos(i).id() != m_change->id()) continue;
         m_serviceRecord = new Protobuf::Photo(photos->photos(i));
         // What the service holds is what the cache keeps of the photo.
-        cache::CacheManager::GetInstance()->UpdatePhoto(
+        m_parts.cache->UpdatePhoto(
             scoped_refptr<Protobuf::Photo>(new Protobuf::Photo(*m_serviceRecord)));
       }
       break;
@@ -630,13 +626,12 @@ bool PhotosOperation::DecryptPhotoData(const UniqueID& id,
 }
 
 void PhotosOperation::NotifyDownloadProgress(const UniqueID& id, uint64 received, uint64 expected) {
-  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyDownloadProgress, id, received,
-                                expected);
+  PostNotice(m_parts.hub, FROM_HERE, &EventNotification::NotifyDownloadProgress, id, received,
+             expected);
 }
 
 void PhotosOperation::NotifyGetPhotoOriginalError(const UniqueID& id, int32 code) {
-  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyGetPhotoOriginalError, id,
-                                code);
+  PostNotice(m_parts.hub, FROM_HERE, &EventNotification::NotifyGetPhotoOriginalError, id, code);
 }
 
 }  // namespace Brindle

@@ -15,6 +15,8 @@
 #include "base/once_callback.h"
 #include "base/ref_counted.h"
 #include "base/repeating_callback.h"
+#include "core/library/operation_parts.h"
+#include "core/library/pending_edits.h"
 #include "core/net/reply_collector.h"
 #include "core/net/ws_client.h"
 #include "core/proto/message_ref.h"
@@ -23,6 +25,7 @@
 
 namespace Brindle {
 
+class PhotoImporter;
 class PhotosRequest;
 
 // One photo request of the photo provider, carried out on the Worker thread:
@@ -67,7 +70,16 @@ class PhotosOperation : public base::RefCountedThreadSafe<PhotosOperation>,
   enum class FetchFailure { kNone = 0, kNetwork, kPassing };
   using FailureNote = std::shared_ptr<std::atomic<FetchFailure> >;
 
-  PhotosOperation();
+  // What a photos operation is built with (the photo provider hands them
+  // out): each outlives it (see PhotoProvider::Parts).
+  struct Parts : OperationParts {
+    // Knows the photos still waiting for their upload.
+    PhotoImporter* importer = nullptr;
+    // The photo records' changes the service has not answered yet.
+    PhotoEdits* edits = nullptr;
+  };
+
+  explicit PhotosOperation(const Parts& parts);
 
   // Caller's thread, before the entry method is posted: the callback the
   // entry method answers (an empty one: no answer), and the caller's loop.
@@ -183,6 +195,7 @@ class PhotosOperation : public base::RefCountedThreadSafe<PhotosOperation>,
   // for the photo but the bytes can't be read with it.
   bool DecryptPhotoData(const UniqueID& id, scoped_refptr<base::RefCountedString>* data);
 
+  const Parts m_parts;
   scoped_refptr<HeldPhotos> m_photosCallback;
   scoped_refptr<HeldPhotoData> m_photoDataCallback;
   ThumbnailCallback m_thumbnailCallback;

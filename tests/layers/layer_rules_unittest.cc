@@ -32,9 +32,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -511,6 +513,58 @@ TEST(LayerRules, OnlyTheRootLooksPartsUp) {
                 elsewhere[0][k], elsewhere[1][k]);
   }
   std::printf("Look-ups: %zu known outside the root\n", std::size(kKnownLookups));
+}
+
+// core/library builds each operation with the parts it uses, handed on by
+// the photo provider, which the composition (core/context/) builds with its
+// own. No source there looks a part up (a singleton's accessor, or the
+// event hub's static notices, which find the hub themselves), and the
+// operations reach each other through what they are handed, not through the
+// provider's header: no two of its files (a .h and its .cc counted as one)
+// include each other, directly or round a cycle.
+TEST(LayerRules, TheLibraryIsHandedItsParts) {
+  const fs::path root(BRINDLE_SOURCE_DIR);
+  std::map<std::string, std::set<std::string>> includes;  // by stem
+  ForEachSource(root, "core/library", [&](const std::string& file, const std::string& text) {
+    const std::vector<std::string> code_lines = CodeLines(text);
+    for (size_t i = 0; i < code_lines.size(); ++i) {
+      const std::string& code = code_lines[i];
+      for (const char* name : {"::GetInstance", "::GetIfExists", "::PostNotify", "::BindNotify"}) {
+        const size_t at = code.find(name);
+        const size_t after =
+            at == std::string::npos ? at : code.find_first_not_of(" \t", at + std::strlen(name));
+        if (after != std::string::npos && code[after] == '(') {
+          ADD_FAILURE() << file << ":" << i + 1 << ": looks a part up (" << name + 2
+                        << "); take it from the parts the operation is built with";
+        }
+      }
+    }
+    const std::string stem = file.substr(0, file.rfind('.'));
+    std::set<std::string>& out = includes[stem];
+    for (const Include& include : QuotedIncludes(text)) {
+      const std::string included = include.path.substr(0, include.path.rfind('.'));
+      if (included != stem && StartsWith(included, "core/library/")) out.insert(included);
+    }
+  });
+  ASSERT_TRUE(includes.count("core/library/photo_provider"))
+      << "the library moved: update this test";
+  // Whom each file reaches through its includes.
+  std::map<std::string, std::set<std::string>> reach = includes;
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (auto& [stem, reached] : reach) {
+      for (const std::string& next : std::set<std::string>(reached)) {
+        for (const std::string& further : reach[next]) grew |= reached.insert(further).second;
+      }
+    }
+  }
+  for (const auto& [stem, reached] : reach) {
+    for (const std::string& other : reached) {
+      const auto back = reach.find(other);
+      if (stem < other && back != reach.end() && back->second.count(stem))
+        ADD_FAILURE() << stem << " and " << other << " include each other (round a cycle)";
+    }
+  }
 }
 
 }  // namespace

@@ -362,8 +362,8 @@ TEST_F(AlbumsTest, ACoverChangeDuringARenameWaitsForItsAnswer) {
     ASSERT_TRUE(library_->WaitForWaitingRequests(1, std::chrono::seconds(30)));
     if (c.repair) {
       ASSERT_TRUE(RunOn(BrindleThread::WORKER, [&]() {
-        scoped_refptr<Brindle::ChangeAlbumFaceForDelete> face(
-            new Brindle::ChangeAlbumFaceForDelete(IdList({first})));
+        scoped_refptr<Brindle::ChangeAlbumFaceForDelete> face(new Brindle::ChangeAlbumFaceForDelete(
+            provider()->albums_parts().face(), IdList({first})));
         cache()->GetCollection(Id(album), face->NewGetCollectionCallback());
       }));
     } else {

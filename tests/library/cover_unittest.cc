@@ -29,11 +29,11 @@ class CoverTest : public LibraryTest {
     EXPECT_TRUE(RunOn(BrindleThread::WORKER, [&]() {
       if (append) {
         scoped_refptr<Brindle::ChangeAlbumFaceForAppend> face(
-            new Brindle::ChangeAlbumFaceForAppend(IdList(ids)));
+            new Brindle::ChangeAlbumFaceForAppend(provider()->albums_parts().face(), IdList(ids)));
         cache()->GetCollection(Id(album), face->NewGetCollectionCallback());
       } else {
         scoped_refptr<Brindle::ChangeAlbumFaceForDelete> face(
-            new Brindle::ChangeAlbumFaceForDelete(IdList(ids)));
+            new Brindle::ChangeAlbumFaceForDelete(provider()->albums_parts().face(), IdList(ids)));
         cache()->GetCollection(Id(album), face->NewGetCollectionCallback());
       }
     }));
