@@ -1,6 +1,6 @@
 #include "core/net/curl_message_pump.h"
 
-#include <curl/curl.h>
+#include "core/net/curl_library.h"
 
 #include <algorithm>
 #include <climits>
@@ -20,15 +20,21 @@ std::once_flag g_curl_init_once;
 
 void InitializeCurl() {
   std::call_once(g_curl_init_once, [] {
-    CURLcode rc = curl_global_init(CURL_GLOBAL_ALL);
-    CHECK(rc == CURLE_OK) << "curl_global_init: " << curl_easy_strerror(rc);
+    CURLcode rc = Curl().global_init(CURL_GLOBAL_ALL);
+    CHECK(rc == CURLE_OK) << "curl_global_init: " << Curl().easy_strerror(rc);
   });
 }
 
-CurlMessagePump::CurlMessagePump() {
+CurlMessagePump::CurlMessagePump() {}
+
+CURLM* CurlMessagePump::multi() {
+  CURLM* multi = multi_.load();
+  if (multi) return multi;
   InitializeCurl();
-  multi_ = curl_multi_init();
-  CHECK(multi_);
+  multi = Curl().multi_init();
+  CHECK(multi);
+  multi_.store(multi);
+  return multi;
 }
 
 CurlMessagePump::~CurlMessagePump() {
@@ -37,7 +43,7 @@ CurlMessagePump::~CurlMessagePump() {
   std::set<URLRequest*> left = requests_;
   for (URLRequest* r : left) r->OnPumpDestroyed();
   requests_.clear();
-  if (multi_) curl_multi_cleanup(multi_);
+  if (CURLM* multi = multi_.load()) Curl().multi_cleanup(multi);
 }
 
 CurlMessagePump* CurlMessagePump::current() { return g_current_pump; }
@@ -48,6 +54,9 @@ void CurlMessagePump::Run(Delegate* delegate) {
   bool outer_keep_running = keep_running_;
   keep_running_ = true;
   ++run_depth_;
+  // libcurl is loaded here, on the pump's thread, once the thread that
+  // started it goes on.
+  CURLM* const handle = multi();
   for (;;) {
     bool did_work = delegate->DoWork();
     if (!keep_running_) break;
@@ -62,7 +71,7 @@ void CurlMessagePump::Run(Delegate* delegate) {
 
     if (work_scheduled_.exchange(false)) continue;
     long curl_timeout = -1;
-    curl_multi_timeout(multi_, &curl_timeout);
+    Curl().multi_timeout(handle, &curl_timeout);
     // Running transfers are looked at every second, so that one that has
     // stalled is noticed (libcurl keeps no timer for that).
     int64 timeout_ms = active_per_origin_.empty() ? 60000 : kTransferCheckMs;
@@ -71,7 +80,8 @@ void CurlMessagePump::Run(Delegate* delegate) {
       base::TimeDelta delay = delayed_work_time_ - base::TimeTicks::Now();
       timeout_ms = std::min<int64>(timeout_ms, std::max<int64>(0, delay.InMillisecondsRoundedUp()));
     }
-    if (timeout_ms > 0) curl_multi_poll(multi_, nullptr, 0, static_cast<int>(timeout_ms), nullptr);
+    if (timeout_ms > 0)
+      Curl().multi_poll(handle, nullptr, 0, static_cast<int>(timeout_ms), nullptr);
     work_scheduled_.store(false);
   }
   --run_depth_;
@@ -83,7 +93,11 @@ void CurlMessagePump::Quit() { keep_running_ = false; }
 
 void CurlMessagePump::ScheduleWork() {
   // On the pump's own thread the loop looks at the flag before it waits.
-  if (!work_scheduled_.exchange(true) && g_current_pump != this) curl_multi_wakeup(multi_);
+  // Before the loop made its handle there is nothing to wake: the loop looks
+  // at the flag before its first wait.
+  if (!work_scheduled_.exchange(true) && g_current_pump != this) {
+    if (CURLM* multi = multi_.load()) Curl().multi_wakeup(multi);
+  }
 }
 
 void CurlMessagePump::ScheduleDelayedWork(const base::TimeTicks& delayed_work_time) {
@@ -94,12 +108,12 @@ bool CurlMessagePump::DoCurlWork() {
   bool did_work = false;
   if (!active_per_origin_.empty()) {
     int running = 0;
-    curl_multi_perform(multi_, &running);
+    Curl().multi_perform(multi(), &running);
     int left = 0;
-    while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
+    while (CURLMsg* msg = Curl().multi_info_read(multi(), &left)) {
       if (msg->msg != CURLMSG_DONE) continue;
       URLRequest* request = nullptr;
-      curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&request));
+      Curl().easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&request));
       CURLcode result = msg->data.result;
       if (request && requests_.count(request)) {
         request->OnTransferDone(result);

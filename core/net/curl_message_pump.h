@@ -17,9 +17,9 @@ namespace net {
 
 class URLRequest;
 
-// Calls curl_global_init once, before the program starts threads. The
-// network layer calls it again when it starts the network thread; a second
-// call does nothing.
+// Loads libcurl (core/net/curl_library.h) and calls curl_global_init, once;
+// a second call does nothing. The pump calls it on the network thread as its
+// loop starts.
 void InitializeCurl();
 
 // The network thread's message pump: between tasks it drives libcurl's multi
@@ -46,7 +46,8 @@ class CurlMessagePump : public base::MessagePump {
   void ScheduleWork() override;
   void ScheduleDelayedWork(const base::TimeTicks& delayed_work_time) override;
 
-  CURLM* multi() const { return multi_; }
+  // The multi handle, made at the first call (the pump's thread only).
+  CURLM* multi();
 
   // Request bookkeeping (the pump's thread only).
   void AddRequest(URLRequest* request);
@@ -66,7 +67,8 @@ class CurlMessagePump : public base::MessagePump {
   bool DispatchDirty();
   void StartWaitingTransfers(const std::string& origin);
 
-  CURLM* multi_;
+  // Set on the pump's thread; ScheduleWork reads it from any thread.
+  std::atomic<CURLM*> multi_{nullptr};
   bool keep_running_ = true;
   std::atomic<bool> work_scheduled_{false};
   base::TimeTicks delayed_work_time_;

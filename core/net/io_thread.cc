@@ -112,7 +112,6 @@ bool EnsureIOThread() {
   std::lock_guard<std::mutex> lock(g_lock);
   if (g_io_thread) return g_io_thread_started;
   if (g_closed) return false;
-  net::InitializeCurl();
   // The thread's initialisation consumes the stored parameters.
   IOThread* thread = new IOThread(std::move(g_request_context_params));
   g_io_thread = thread;

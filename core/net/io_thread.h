@@ -9,8 +9,9 @@ namespace Transfer {
 
 class BrindleRequestContext;
 
-// Prepares libcurl. Call it early in main (and in tests) before threads
-// start; the network thread calls it again, which then does nothing.
+// Loads and prepares libcurl on the calling thread (tests, benchmarks). The
+// program leaves it to the network thread, which does it as its loop starts;
+// a second call does nothing.
 void InitializeNetwork();
 
 // Stores the data folder (the cookie file "Cookies" lives there) and an

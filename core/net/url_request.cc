@@ -2,12 +2,12 @@
 
 #include <atomic>
 
-#include <curl/curl.h>
 #include <openssl/bio.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
 #include <strings.h>
+#include "core/net/curl_library.h"
 
 #include <algorithm>
 #include <atomic>
@@ -388,33 +388,33 @@ std::vector<std::string> URLRequest::BuildHeaderLines() {
 }
 
 void URLRequest::AttachTransfer() {
-  easy_ = curl_easy_init();
+  easy_ = Curl().easy_init();
   if (!easy_) {
     Fail(ERR_FAILED);
     return;
   }
   CURL* e = easy_;
-  curl_easy_setopt(e, CURLOPT_PRIVATE, this);
+  Curl().easy_setopt(e, CURLOPT_PRIVATE, this);
   std::string spec = url().SpecWithoutRef();
-  curl_easy_setopt(e, CURLOPT_URL, spec.c_str());
-  curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  Curl().easy_setopt(e, CURLOPT_URL, spec.c_str());
+  Curl().easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  Curl().easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+  Curl().easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+  Curl().easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  Curl().easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   // Server certificates are always verified; nothing turns this off.
-  curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+  Curl().easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+  Curl().easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
   if (context_ && !context_->ca_bundle_path().empty())
-    curl_easy_setopt(e, CURLOPT_CAINFO, context_->ca_bundle_path().c_str());
-  curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &URLRequest::SslCtxCallback);
-  curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, this);
-  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &URLRequest::HeaderCallback);
-  curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
-  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &URLRequest::WriteCallback);
-  curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
-  curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
-  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, curl_error_);
+    Curl().easy_setopt(e, CURLOPT_CAINFO, context_->ca_bundle_path().c_str());
+  Curl().easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &URLRequest::SslCtxCallback);
+  Curl().easy_setopt(e, CURLOPT_SSL_CTX_DATA, this);
+  Curl().easy_setopt(e, CURLOPT_HEADERFUNCTION, &URLRequest::HeaderCallback);
+  Curl().easy_setopt(e, CURLOPT_HEADERDATA, this);
+  Curl().easy_setopt(e, CURLOPT_WRITEFUNCTION, &URLRequest::WriteCallback);
+  Curl().easy_setopt(e, CURLOPT_WRITEDATA, this);
+  Curl().easy_setopt(e, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
+  Curl().easy_setopt(e, CURLOPT_ERRORBUFFER, curl_error_);
 
   // No hang: a connect time-out, and a stall limit and the kind's low-speed
   // limit watched from libcurl's progress callback (the pump looks at
@@ -427,8 +427,8 @@ void URLRequest::AttachTransfer() {
     connect_timeout = context_->connect_timeout();
     stall_timeout = context_->stall_timeout();
   }
-  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
-                   static_cast<long>(std::max<int64>(1, connect_timeout.InMilliseconds())));
+  Curl().easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(std::max<int64>(1, connect_timeout.InMilliseconds())));
   LowSpeedLimit low_speed = transfer_kind_ == BULK_TRANSFER
                                 ? URLRequestContext::kDefaultBulkLowSpeed
                                 : URLRequestContext::kDefaultMessageLowSpeed;
@@ -444,44 +444,44 @@ void URLRequest::AttachTransfer() {
   if (context_) pace = context_->transfer_pace(transfer_kind_);
   deadline_ = TransferDeadline(pace);
   deadline_.Start(DeadlineNow(), upload_size_);
-  curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &URLRequest::ProgressCallback);
-  curl_easy_setopt(e, CURLOPT_XFERINFODATA, this);
+  Curl().easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+  Curl().easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &URLRequest::ProgressCallback);
+  Curl().easy_setopt(e, CURLOPT_XFERINFODATA, this);
 
   const bool has_body = upload_.get() != nullptr;
   if (IsMethod(method_, "GET") && !has_body) {
-    curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    Curl().easy_setopt(e, CURLOPT_HTTPGET, 1L);
   } else if (IsMethod(method_, "HEAD")) {
-    curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+    Curl().easy_setopt(e, CURLOPT_NOBODY, 1L);
   } else if (has_body || IsMethod(method_, "POST") || IsMethod(method_, "PUT")) {
     // Every body is sent with its Content-Length (0 for an empty one).
-    curl_easy_setopt(e, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(e, CURLOPT_READFUNCTION, &URLRequest::ReadCallback);
-    curl_easy_setopt(e, CURLOPT_READDATA, this);
-    curl_easy_setopt(e, CURLOPT_SEEKFUNCTION, &URLRequest::SeekCallback);
-    curl_easy_setopt(e, CURLOPT_SEEKDATA, this);
-    curl_easy_setopt(e, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(upload_size_));
-    curl_easy_setopt(e, CURLOPT_UPLOAD_BUFFERSIZE, kUploadBufferSize);
-    curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method_.c_str());
+    Curl().easy_setopt(e, CURLOPT_UPLOAD, 1L);
+    Curl().easy_setopt(e, CURLOPT_READFUNCTION, &URLRequest::ReadCallback);
+    Curl().easy_setopt(e, CURLOPT_READDATA, this);
+    Curl().easy_setopt(e, CURLOPT_SEEKFUNCTION, &URLRequest::SeekCallback);
+    Curl().easy_setopt(e, CURLOPT_SEEKDATA, this);
+    Curl().easy_setopt(e, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(upload_size_));
+    Curl().easy_setopt(e, CURLOPT_UPLOAD_BUFFERSIZE, kUploadBufferSize);
+    Curl().easy_setopt(e, CURLOPT_CUSTOMREQUEST, method_.c_str());
   } else {
-    curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method_.c_str());
+    Curl().easy_setopt(e, CURLOPT_CUSTOMREQUEST, method_.c_str());
   }
 
   if (context_ && !extra_headers_.HasHeader("User-Agent")) {
     const std::string& ua = context_->GetUserAgent(url());
-    if (!ua.empty()) curl_easy_setopt(e, CURLOPT_USERAGENT, ua.c_str());
+    if (!ua.empty()) Curl().easy_setopt(e, CURLOPT_USERAGENT, ua.c_str());
   }
   if (!referrer_.empty() && !extra_headers_.HasHeader("Referer"))
-    curl_easy_setopt(e, CURLOPT_REFERER, referrer_.c_str());
+    Curl().easy_setopt(e, CURLOPT_REFERER, referrer_.c_str());
 
   curl_slist* list = nullptr;
-  for (const std::string& line : BuildHeaderLines()) list = curl_slist_append(list, line.c_str());
+  for (const std::string& line : BuildHeaderLines()) list = Curl().slist_append(list, line.c_str());
   header_list_ = list;
-  curl_easy_setopt(e, CURLOPT_HTTPHEADER, list);
+  Curl().easy_setopt(e, CURLOPT_HTTPHEADER, list);
 
-  CURLMcode rc = curl_multi_add_handle(pump_->multi(), e);
+  CURLMcode rc = Curl().multi_add_handle(pump_->multi(), e);
   if (rc != CURLM_OK) {
-    LOG(ERROR) << "curl_multi_add_handle: " << curl_multi_strerror(rc);
+    LOG(ERROR) << "curl_multi_add_handle: " << Curl().multi_strerror(rc);
     Fail(ERR_FAILED);
     return;
   }
@@ -492,15 +492,15 @@ void URLRequest::AttachTransfer() {
 void URLRequest::DetachTransfer() {
   if (easy_) {
     curl_off_t sent = 0;
-    if (curl_easy_getinfo(easy_, CURLINFO_SIZE_UPLOAD_T, &sent) == CURLE_OK && sent > 0)
+    if (Curl().easy_getinfo(easy_, CURLINFO_SIZE_UPLOAD_T, &sent) == CURLE_OK && sent > 0)
       upload_sent_ = static_cast<uint64>(sent);
-    if (attached_ && pump_) curl_multi_remove_handle(pump_->multi(), easy_);
+    if (attached_ && pump_) Curl().multi_remove_handle(pump_->multi(), easy_);
     attached_ = false;
-    curl_easy_cleanup(easy_);
+    Curl().easy_cleanup(easy_);
     easy_ = nullptr;
   }
   if (header_list_) {
-    curl_slist_free_all(static_cast<curl_slist*>(header_list_));
+    Curl().slist_free_all(static_cast<curl_slist*>(header_list_));
     header_list_ = nullptr;
   }
   if (upload_file_) {
@@ -516,8 +516,8 @@ void URLRequest::DetachTransfer() {
 
 void URLRequest::OnPumpDestroyed() {
   if (easy_) {
-    if (attached_ && pump_) curl_multi_remove_handle(pump_->multi(), easy_);
-    curl_easy_cleanup(easy_);
+    if (attached_ && pump_) Curl().multi_remove_handle(pump_->multi(), easy_);
+    Curl().easy_cleanup(easy_);
     easy_ = nullptr;
   }
   attached_ = false;
@@ -601,7 +601,7 @@ void URLRequest::OnTransferDone(int curl_result) {
     LOG(WARNING) << "Request to " << url().SpecForLogging() << " failed: " << ErrorToString(error)
                  << " ("
                  << (curl_error_[0] ? curl_error_
-                                    : curl_easy_strerror(static_cast<CURLcode>(curl_result)))
+                                    : Curl().easy_strerror(static_cast<CURLcode>(curl_result)))
                  << ")";
   }
   DetachTransfer();
@@ -778,7 +778,7 @@ void URLRequest::MaybeUnpause() {
     low_speed_.Restart(now);
     deadline_.Hold(false, DeadlineNow());
     // May deliver buffered bytes through WriteCallback right away.
-    curl_easy_pause(easy_, CURLPAUSE_CONT);
+    Curl().easy_pause(easy_, CURLPAUSE_CONT);
     if (pump_) pump_->ScheduleWork();
   }
 }
@@ -802,7 +802,7 @@ int64 URLRequest::GetExpectedContentSize() const {
 uint64 URLRequest::GetUploadProgress() const {
   if (easy_) {
     curl_off_t sent = 0;
-    if (curl_easy_getinfo(easy_, CURLINFO_SIZE_UPLOAD_T, &sent) == CURLE_OK && sent > 0)
+    if (Curl().easy_getinfo(easy_, CURLINFO_SIZE_UPLOAD_T, &sent) == CURLE_OK && sent > 0)
       return std::min<uint64>(static_cast<uint64>(sent), upload_size_);
     return 0;
   }

@@ -58,6 +58,7 @@ void RunCurrentLoopUntilIdle() {
 }
 
 bool FakeSettingsStore::GetValue(const char* key, int32* value) {
+  ++reads_;
   auto it = values_.find(key);
   if (it == values_.end() || !std::holds_alternative<int32>(it->second)) return false;
   *value = std::get<int32>(it->second);
@@ -65,6 +66,7 @@ bool FakeSettingsStore::GetValue(const char* key, int32* value) {
 }
 
 bool FakeSettingsStore::GetValue(const char* key, std::wstring* value) {
+  ++reads_;
   auto it = values_.find(key);
   if (it == values_.end() || !std::holds_alternative<std::wstring>(it->second)) return false;
   *value = std::get<std::wstring>(it->second);

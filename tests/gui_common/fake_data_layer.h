@@ -190,10 +190,14 @@ class FakeSettingsStore : public SettingsStore {
 
   bool Has(const std::string& key) const { return values_.count(key) != 0; }
   void Clear() { values_.clear(); }
+  // How many GetValue calls were made (a real store's read waits for its
+  // database).
+  int reads() const { return reads_; }
 
  private:
   ~FakeSettingsStore() override {}
 
+  int reads_ = 0;
   std::map<std::string, std::variant<int32, std::wstring> > values_;
 };
 

@@ -213,6 +213,18 @@ TEST_F(NewLoginViewTest, RememberedAccountLogsInByItself) {
   EXPECT_EQ(1, value);
 }
 
+// A setting's read waits for the account database, which a first start
+// makes: the view reads "login_type" only once the last account is answered
+// (the database is open by then), never while it is made and first painted.
+TEST_F(NewLoginViewTest, ReadsNoSettingBeforeTheLastAccountIsAnswered) {
+  MakeView(1, false, L"", "", "");
+  EXPECT_EQ(0, fake()->system_settings()->reads());
+  ASSERT_TRUE(fake()->get_last_account.AnswerLast(L"13800138000", "w4k", "kept"));
+  EXPECT_EQ(1, fake()->system_settings()->reads());
+  EXPECT_TRUE(own()->auto_login_checked());
+  EXPECT_EQ(1u, fake()->login_with_token.size());
+}
+
 TEST_F(NewLoginViewTest, SuppressedOrOffOnlyFillsTheFields) {
   for (int auto_login : {1, 0}) {
     SCOPED_TRACE(auto_login);

@@ -131,6 +131,32 @@ TEST(HiDpiThemeTest, APartKeepsTheMatchingPartOfTheTwin) {
   EXPECT_EQ(nullptr, theme->HiDpiTwin(QImage(4, 4, QImage::Format_ARGB32)));
 }
 
+// A screen at 1x paints parts without their twins: cutting a part decodes
+// no 2x drawing; the first ask does, and a part of a part then finds the
+// matching place in it.
+TEST(HiDpiThemeTest, APartsTwinIsDecodedOnlyWhenAskedFor) {
+  BrindleThemeProvider own;
+  const QImage& strip = *own.GetImage(kEmptyTipUploadIcon);
+  const int frame_width = strip.width() / kEmptyTipUploadIcon.frames;
+  const QRect second(frame_width, 0, frame_width, strip.height());
+  const QImage part = own.CopyPart(strip, second);
+  const QRect inner(1, 2, frame_width - 3, strip.height() - 4);
+  const QImage part_of_part = own.CopyPart(part, inner);
+  EXPECT_EQ(0, own.twins_decoded());
+
+  const QImage* twin = own.HiDpiTwin(part_of_part);
+  ASSERT_TRUE(twin);
+  EXPECT_EQ(1, own.twins_decoded());
+  EXPECT_EQ(2.0, twin->devicePixelRatio());
+  const QRect in_strip = inner.translated(second.topLeft());
+  EXPECT_TRUE(SamePixels(
+      own.HiDpiTwin(strip)->copy(QRect(in_strip.topLeft() * 2, in_strip.size() * 2)), *twin));
+  EXPECT_TRUE(
+      SamePixels(own.HiDpiTwin(part)->copy(QRect(inner.topLeft() * 2, inner.size() * 2)), *twin));
+  EXPECT_EQ(twin, own.HiDpiTwin(part_of_part));
+  EXPECT_EQ(1, own.twins_decoded());
+}
+
 TEST(HiDpiThemeTest, MarkerPaintsOverTheOneXImagesOnly) {
   BrindleThemeProvider own;
   const QRgb marker = qRgb(0xff, 0x00, 0xfe);

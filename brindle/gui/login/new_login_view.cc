@@ -89,9 +89,6 @@ NewLoginView::NewLoginView(const PageContext& context, LoginDoneHandler on_login
   own_tab_->setEnabled(false);
 
   system_settings_ = context_.data().layer()->CreateConfiguration(false);
-  int32 login_type = 0;
-  auto_login_setting_ =
-      system_settings_ && system_settings_->GetValue(kLoginTypeKey, &login_type) && login_type == 1;
 
   resize(sizeHint());
   context_.data().layer()->GetLastAccount(
@@ -176,10 +173,11 @@ void NewLoginView::FillForm(int kind, const std::string& token) {
     SelectKind(kind);
     return;
   }
-  filled->SetCheckBoxes(true, auto_login_setting_);
+  const bool auto_login = AutoLoginSetting();
+  filled->SetCheckBoxes(true, auto_login);
   filled->SetFields(remembered_login_id_, RememberedPasswordPlaceholder());
   SelectKind(kind);
-  if (!suppress_auto_login_ && auto_login_setting_) OnLoginFormSubmitted(filled);
+  if (!suppress_auto_login_ && auto_login) OnLoginFormSubmitted(filled);
 }
 
 void NewLoginView::Login(const QString& login_id, const QString& password) {
@@ -224,7 +222,7 @@ void NewLoginView::OnLoginResult(Brindle::AccountManager::LoginStatus status,
   if (status == Brindle::AccountManager::LOGIN_STATUS_OK) {
     // The hand-over may hide or destroy this view: take what is needed first.
     const bool auto_login = current->auto_login_checked();
-    const bool write_setting = auto_login != auto_login_setting_;
+    const bool write_setting = auto_login != AutoLoginSetting();
     scoped_refptr<SettingsStore> settings = system_settings_;
     LoginDoneHandler done = on_login_done_;
     MainUIHub* hub = context_.hub();
@@ -240,6 +238,15 @@ void NewLoginView::OnLoginResult(Brindle::AccountManager::LoginStatus status,
   if (token_login_ && status == Brindle::AccountManager::LOGIN_STATUS_WRONG_PASSWORD) DropToken();
   UiTextId message;
   if (GetLoginStatusMessage(status, &message)) current->ShowTip(UiText(message));
+}
+
+bool NewLoginView::AutoLoginSetting() {
+  if (!auto_login_setting_) {
+    int32 login_type = 0;
+    auto_login_setting_ = system_settings_ &&
+                          system_settings_->GetValue(kLoginTypeKey, &login_type) && login_type == 1;
+  }
+  return *auto_login_setting_;
 }
 
 void NewLoginView::ShowSigningIn() {

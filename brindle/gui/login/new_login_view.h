@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QLabel>
@@ -64,7 +65,8 @@ class NewLoginView : public QWidget, public ButtonListener, public LoginFormDele
   void SelectKind(int kind);
   int current_kind() const { return current_kind_; }
   bool busy() const { return busy_; }
-  bool auto_login_setting() const { return auto_login_setting_; }
+  // "login_type" as read (false until it is).
+  bool auto_login_setting() const { return auto_login_setting_.value_or(false); }
   // Whether a remembered password may still be used.
   bool has_token() const { return !token_.empty(); }
   // The data layer answered with the last account (the forms are filled).
@@ -114,12 +116,17 @@ class NewLoginView : public QWidget, public ButtonListener, public LoginFormDele
   void Layout();
   // The log-in is still waiting for the service: the form says so.
   void ShowSigningIn();
+  // "login_type" is 1 (read at the first call).
+  bool AutoLoginSetting();
 
   const PageContext context_;
   LoginDoneHandler on_login_done_;
   scoped_refptr<SettingsStore> system_settings_;
-  // "login_type" was 1 when the view was made.
-  bool auto_login_setting_ = false;
+  // Whether "login_type" is 1, read once, when first needed: the answer of
+  // the last account (or a log-in's) comes after the account database is
+  // open, so the read never holds the first paint up while the database is
+  // made or checked.
+  std::optional<bool> auto_login_setting_;
   bool suppress_auto_login_ = false;
   int current_kind_ = 0;
   bool busy_ = false;

@@ -87,6 +87,7 @@ const QImage* BrindleThemeProvider::GetBitmapNamedAt2x(int id) {
   QImage twin;
   const QImage* one_x = GetBitmapNamed(id);
   if (!one_x->isNull() && twin.load(ImagePath2x(id))) {
+    ++twins_decoded_;
     if (twin.size() == one_x->size() * 2) {
       twin.setDevicePixelRatio(2);
     } else {
@@ -103,22 +104,28 @@ const QImage* BrindleThemeProvider::HiDpiTwin(const QImage& image) {
   if (part != part_twins_.end()) return part->second.isNull() ? nullptr : &part->second;
   auto origin = origins_.find(image.cacheKey());
   if (origin == origins_.end()) return nullptr;
-  const QImage* twin = GetBitmapNamedAt2x(origin->second.id);
-  return twin->isNull() ? nullptr : twin;
+  const Origin from = origin->second;
+  const QImage* twin = GetBitmapNamedAt2x(from.id);
+  if (!from.part) return twin->isNull() ? nullptr : twin;
+  // A part's twin is cut from the whole twin the first time it is asked for:
+  // a screen at 1x never decodes a 2x drawing.
+  QImage twin_part;
+  if (!twin->isNull()) {
+    twin_part = twin->copy(Doubled(from.rect));
+    twin_part.setDevicePixelRatio(2);
+  }
+  const QImage& kept = part_twins_.emplace(image.cacheKey(), std::move(twin_part)).first->second;
+  return kept.isNull() ? nullptr : &kept;
 }
 
 QImage BrindleThemeProvider::CopyPart(const QImage& image, const QRect& rect) {
   QImage part = image.copy(rect);
   if (part.isNull()) return part;
-  const QImage* twin = HiDpiTwin(image);
   auto origin = origins_.find(image.cacheKey());
-  if (!twin || origin == origins_.end()) return part;
+  if (origin == origins_.end()) return part;
   // The part's place in the whole image, for a part of a part.
   const QRect in_image = rect.intersected(image.rect()).translated(origin->second.rect.topLeft());
-  QImage twin_part = twin->copy(Doubled(rect.intersected(image.rect())));
-  twin_part.setDevicePixelRatio(2);
-  origins_[part.cacheKey()] = Origin{origin->second.id, in_image};
-  part_twins_[part.cacheKey()] = std::move(twin_part);
+  origins_[part.cacheKey()] = Origin{origin->second.id, in_image, true};
   return part;
 }
 

@@ -70,7 +70,7 @@ class BrindleThemeProvider {
   // other image, or when the twin is missing.
   const QImage* HiDpiTwin(const QImage& image);
   // The `rect` part of `image` (QImage::copy), whose twin is the matching
-  // part of `image`'s twin.
+  // part of `image`'s twin, cut when HiDpiTwin first asks for it.
   QImage CopyPart(const QImage& image, const QRect& rect);
   // `image` for a painter whose device has `device_pixel_ratio`: its twin
   // above 1x when there is one, else `image` itself.
@@ -129,6 +129,8 @@ class BrindleThemeProvider {
   int dpi() const;
   // How many times the font families were listed (tests).
   int font_list_count() const { return font_list_count_; }
+  // How many 2x drawings were decoded (tests).
+  int twins_decoded() const { return twins_decoded_; }
 
  private:
   // The first installed face of `faces`, or an empty string.
@@ -138,11 +140,13 @@ class BrindleThemeProvider {
   FontFamilyLister lister_;
   int dpi_;
   int font_list_count_ = 0;
+  int twins_decoded_ = 0;
   // Where a 1x image or part came from: its id and its rectangle in the
-  // image (the whole image for GetImage's).
+  // image (the whole image for GetImage's, and `part` false).
   struct Origin {
     int id = 0;
     QRect rect;
+    bool part = false;
   };
   std::map<int, QImage> images_;
   std::map<int, QImage> images_2x_;
