@@ -294,6 +294,9 @@ class CacheManager {
                    const scoped_refptr<Protobuf::Photo>& photo, const FilePath& local_file,
                    WriteQueuedCallback callback);
   void UpdatePhoto(const scoped_refptr<Protobuf::Photo>& photo);
+  // The same for a photo the cache still holds; nothing when it holds none
+  // (deleted meanwhile): an answer that comes late makes no record again.
+  void UpdateHeldPhoto(const scoped_refptr<Protobuf::Photo>& photo);
   // The record of a photo waiting for its upload whose file was imported
   // again (it changed since its import): the row is written whole, so that
   // nothing of the earlier picture stays, together with what identifies
@@ -562,6 +565,7 @@ class CacheManager {
                         const UniqueID& photo_id, const scoped_refptr<Protobuf::Photo>& photo,
                         const FilePath& local_file, WriteQueuedCallback callback);
   void AsyncUpdatePhoto(const scoped_refptr<Protobuf::Photo>& photo);
+  void AsyncUpdateHeldPhoto(const scoped_refptr<Protobuf::Photo>& photo);
   void AsyncReplaceUploadPhoto(const scoped_refptr<Protobuf::Photo>& photo);
   // The write of what identified the file of |photo| (a photo waiting for
   // its upload) at its import; null when the record carries none.

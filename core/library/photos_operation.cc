@@ -236,7 +236,8 @@ void PhotosOperation::OnPhotoChangeTaken(const scoped_refptr<Protobuf::PhotoList
     edits->Resolve(m_changeId, this);
     return;
   }
-  cache::CacheManager::GetInstance()->UpdatePhoto(
+  // Deleted in the meantime, it stays deleted.
+  cache::CacheManager::GetInstance()->UpdateHeldPhoto(
       scoped_refptr<Protobuf::Photo>(new Protobuf::Photo(*m_change)));
   // Laid over the record until the cache answers a read posted after the
   // write: a read answered meanwhile still shows the change.
@@ -474,8 +475,9 @@ void PhotosOperation::OnReplyMessage(ReplyCollector* reply,
       for (int i = 0; i < photos->photos_size(); ++i) {
         if (photos->photos(i).id() != m_change->id()) continue;
         m_serviceRecord = new Protobuf::Photo(photos->photos(i));
-        // What the service holds is what the cache keeps of the photo.
-        cache::CacheManager::GetInstance()->UpdatePhoto(
+        // What the service holds is what the cache keeps of the photo, as
+        // long as the cache still holds the photo.
+        cache::CacheManager::GetInstance()->UpdateHeldPhoto(
             scoped_refptr<Protobuf::Photo>(new Protobuf::Photo(*m_serviceRecord)));
       }
       break;

@@ -7,6 +7,7 @@
 // ends goes at the next start of its user; another device's edits stay; a
 // change of an item deleted meanwhile tells nothing.
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -238,6 +239,24 @@ class KeptChangesTest : public LiveDataLayerTest {
       if (contact.contractid() == n) return "m" + contact.memo();
     }
     return "(none)";
+  }
+
+  // Another device deletes photo |n| (of album 1, its only album) at the
+  // service, and a synchronisation here brings that.
+  void DeletePhotoElsewhere(int64 n) {
+    world_.With(kAlice, [n](fake::FakeUserWorld* world) {
+      fake::FakeCollection* album = world->FindAlbum(Id(1).ToBytes());
+      ASSERT_TRUE(album);
+      std::vector<std::string>& ids = album->photo_ids;
+      ids.erase(std::remove(ids.begin(), ids.end(), Id(n).ToBytes()), ids.end());
+      album->collection.set_last_modify(album->collection.last_modify() + 1);
+      world->photos.erase(Id(n).ToBytes());
+    });
+    const int syncs = hub_.completed + hub_.errors;
+    manager()->GetDataProxy()->StartSync();
+    ASSERT_TRUE(RunUntil([&] { return hub_.completed + hub_.errors > syncs; }));
+    // What the synchronisation queued is stored now, not with the next batch.
+    ASSERT_TRUE(cache::CacheManager::GetInstance()->Flush());
   }
 
   // Photos, albums and contacts of the world, each changed by one case.
@@ -644,14 +663,31 @@ TEST_F(KeptChangesTest, AnotherDevicesEditsStayAtTheService) {
   EXPECT_EQ(0, hub_.Count("change error") + hub_.Count("change photo error"));
 }
 
-// A change answered after its album was deleted (here, while the change was
-// out) tells nothing: there is no album left whose change failed. A change
-// queued behind it is not sent.
+// A change answered after its item was deleted (here, or by another device
+// and brought by a synchronisation, while the change was out) tells
+// nothing: there is no item left whose change failed, and none is made
+// again from the change. A change queued behind it is not sent.
 TEST_F(KeptChangesTest, AChangeAnsweredAfterItsItemWasDeletedTellsNothing) {
+  // Album 1 has a cover none of the cases removes: no cover change follows.
+  world_.With(kAlice, [](fake::FakeUserWorld* world) {
+    world->FindAlbum(Id(1).ToBytes())->collection.set_face_photoid(Id(kFirstPhoto).ToBytes());
+  });
   ASSERT_NO_FATAL_FAILURE(Start());
   auto delete_album = [](KeptChangesTest* t, int64 a) { t->albums()->DeleteAlbum(Id(a)); };
   auto album_gone = [](KeptChangesTest* t, int64 a) {
     return t->AlbumInCache(a) == "(none)" && t->AlbumOnScreen(a) == "(none)";
+  };
+  auto remove_photo_here = [](KeptChangesTest* t, int64 p) {
+    t->albums()->DeletePhotosFromAlbum(Id(1), {Id(p)});
+  };
+  auto remove_photo_elsewhere = [](KeptChangesTest* t, int64 p) { t->DeletePhotoElsewhere(p); };
+  auto photo_gone = [](KeptChangesTest* t, int64 p) {
+    return t->PhotoInCache(p) == "(none)" && t->PhotoOnScreen(p) == "(none)";
+  };
+  auto photo_failure = [](int64 p) { return "change photo error " + Id(p).ToHexString(); };
+  auto note = [](KeptChangesTest* t, int64 p) { t->photos()->SetPhotoComment(Id(p), L"日落"); };
+  auto turn = [](KeptChangesTest* t, int64 p) {
+    ASSERT_TRUE(t->photos()->RotatePhoto(Id(p), 270));
   };
   struct Case {
     const char* name;
@@ -660,6 +696,8 @@ TEST_F(KeptChangesTest, AChangeAnsweredAfterItsItemWasDeletedTellsNothing) {
     std::function<void(KeptChangesTest*, int64)> remove;
     std::function<bool(KeptChangesTest*, int64)> gone;
     std::function<std::string(int64)> failure;
+    // The item is a photo of album 1 alone, else an album.
+    bool of_photo = false;
   };
   const Case cases[] = {
       {"rename", [](KeptChangesTest* t, int64 a) { t->albums()->RenameAlbum(Id(a), L"乙"); },
@@ -669,12 +707,22 @@ TEST_F(KeptChangesTest, AChangeAnsweredAfterItsItemWasDeletedTellsNothing) {
        [](KeptChangesTest* t, int64 a) { t->albums()->ChangeAlbumCover(Id(a), Id(a * 10 + 3)); },
        [](KeptChangesTest* t, int64 a) { t->albums()->RenameAlbum(Id(a), L"丙"); }, delete_album,
        album_gone, [](int64 a) { return "change error " + Id(a).ToHexString(); }},
+      {"note, the photo removed from its album here", note, turn, remove_photo_here, photo_gone,
+       photo_failure, true},
+      {"turn, the photo removed from its album here", turn, note, remove_photo_here, photo_gone,
+       photo_failure, true},
+      {"note, the photo deleted by another device", note, turn, remove_photo_elsewhere, photo_gone,
+       photo_failure, true},
+      {"turn, the photo deleted by another device", turn, note, remove_photo_elsewhere, photo_gone,
+       photo_failure, true},
   };
-  int64 album = kFirstAlbum;
+  int64 album = kFirstAlbum, photo = kFirstPhoto;
   for (const Case& c : cases) {
     for (Answer answer : {Answer::kRefuse, Answer::kTake}) {
       SCOPED_TRACE(std::string(c.name) + " " + AnswerName(answer));
-      const int64 a = album++;
+      // Album n holds photos n * 10 + 1 to 3 as well as album 1 does.
+      while (c.of_photo && photo % 10 >= 1 && photo % 10 <= 3) ++photo;
+      const int64 a = c.of_photo ? photo++ : album++;
       const size_t arrived = board_->arrived();
       c.make(this, a);
       ASSERT_TRUE(RunUntil([&] { return board_->arrived() == arrived + 1; }));
@@ -689,6 +737,37 @@ TEST_F(KeptChangesTest, AChangeAnsweredAfterItsItemWasDeletedTellsNothing) {
       EXPECT_EQ(arrived + 1, board_->arrived()) << "nothing goes for a deleted item";
     }
   }
+
+  // Removed here while the service's record of it is fetched for the
+  // change: the record fetched makes no photo again, whatever becomes of
+  // the change.
+  board_->Watch("PUT", "photo/metadata");
+  for (Answer answer : {Answer::kRefuse, Answer::kTake}) {
+    SCOPED_TRACE(std::string("removed while its record is fetched, the change ") +
+                 AnswerName(answer));
+    while (photo % 10 >= 1 && photo % 10 <= 3) ++photo;
+    const int64 p = photo++;
+    const size_t arrived = board_->arrived();
+    note(this, p);
+    ASSERT_TRUE(RunUntil([&] { return board_->arrived() == arrived + 1; }));
+    ASSERT_EQ("photo/metadata", board_->request(arrived).path);
+    turn(this, p);
+    remove_photo_here(this, p);
+    ASSERT_TRUE(RunUntil([&] { return photo_gone(this, p); }));
+    ASSERT_TRUE(board_->Give(arrived, Answer::kTake));
+    // The change may still go (the service holds the photo); nothing
+    // behind it does.
+    ASSERT_TRUE(RunUntil([&] {
+      if (board_->arrived() == arrived + 2) board_->Give(arrived + 1, answer);
+      return PendingChanges() == 0 || board_->arrived() > arrived + 2;
+    }));
+    EXPECT_GE(arrived + 2, board_->arrived()) << "nothing goes behind it";
+    ASSERT_TRUE(RunUntil([&] { return PendingChanges() == 0; }));
+    Settle();
+    EXPECT_EQ(0, hub_.Count(photo_failure(p)));
+    EXPECT_TRUE(photo_gone(this, p));
+  }
+  board_->Unwatch("PUT", "photo/metadata");
 }
 
 }  // namespace

@@ -48,6 +48,12 @@ class Switchboard {
     watched_.insert(method + " " + path);
   }
 
+  // Requests of |method| |path| go to the service's handlers at once again.
+  void Unwatch(const std::string& method, const std::string& path) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    watched_.erase(method + " " + path);
+  }
+
   // Requests with the Cookie header |cookie| (another device's) go to the
   // service's handlers at once.
   void PassThrough(const std::string& cookie) {
