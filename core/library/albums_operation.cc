@@ -186,11 +186,13 @@ void AlbumsOperation::ChangeAlbum(const scoped_refptr<Protobuf::Collection>& col
   m_change = new Protobuf::Collection(*collection);
   m_album = UniqueID::FromBytes(collection->id());
   m_changeKind = CHANGE_ALBUM;
-  // Goes out once the album's changes before it are answered.
+  // Goes out once the album's changes before it are answered and it is
+  // kept over an exit.
   scoped_refptr<AlbumsOperation> self(this);
-  PhotoProvider::GetInstance()->album_edits()->Add(m_album, this, m_change,
-                                                   [self] { self->SendAlbumChange(); });
-  KeepChange(KeptChangeKind::kAlbum, *m_change, &m_keptId);
+  PhotoProvider::GetInstance()->album_edits()->Add(
+      m_album, this, m_change, SendOnceKept(KeptChangeKind::kAlbum, *m_change, &m_keptId, [self] {
+        self->SendAlbumChange();
+      }));
   // News of the album told before the change was queued may reach the GUI
   // after the GUI showed the change: the album as shown now follows it.
   cache::CacheManager::GetInstance()->GetCollection(
@@ -391,8 +393,9 @@ void AlbumsOperation::OnCoverAlbum(const scoped_refptr<Protobuf::Collection>& al
   // hears the album with the new cover at once, after any news of it told
   // before the cover was queued.
   scoped_refptr<AlbumsOperation> self(this);
-  edits->Add(m_album, this, m_change, [self] { self->SendAlbumChange(); });
-  KeepChange(KeptChangeKind::kCover, *m_change, &m_keptId);
+  edits->Add(m_album, this, m_change,
+             SendOnceKept(KeptChangeKind::kCover, *m_change, &m_keptId,
+                          [self] { self->SendAlbumChange(); }));
   NotifyAlbumAsShown(album);
 }
 

@@ -83,10 +83,11 @@ void EventsOperation::QueueContactChange(EventsRequestKind kind) {
   // Goes out once the contact's changes before it are answered: an edit
   // answered late never lands on a contact deleted after it.
   scoped_refptr<EventsOperation> self(this);
-  PhotoProvider::GetInstance()->contact_edits()->Add(m_change->contractid(), this, m_change,
-                                                     [self] { self->SendContactChange(); });
-  KeepChange(kind == DELETE_CONTACT ? KeptChangeKind::kContactDelete : KeptChangeKind::kContactName,
-             *m_change, &m_keptId);
+  PhotoProvider::GetInstance()->contact_edits()->Add(
+      m_change->contractid(), this, m_change,
+      SendOnceKept(
+          kind == DELETE_CONTACT ? KeptChangeKind::kContactDelete : KeptChangeKind::kContactName,
+          *m_change, &m_keptId, [self] { self->SendContactChange(); }));
 }
 
 void EventsOperation::SendContactChange() {

@@ -131,11 +131,13 @@ void PhotosOperation::ChangePhotoMetadata(const scoped_refptr<Protobuf::Photo>& 
   // uploaded) is the cache's own: a caller's copy of it may be stale.
   Protobuf::ClearClientExtensions(m_change.get());
   m_changeId = UniqueID::FromBytes(m_change->id());
-  // Goes out once the photo's changes before it are answered.
+  // Goes out once the photo's changes before it are answered and it is
+  // kept over an exit.
   scoped_refptr<PhotosOperation> self(this);
-  PhotoProvider::GetInstance()->photo_edits()->Add(m_changeId, this, m_change,
-                                                   [self] { self->SendPhotoChange(); });
-  KeepChange(KeptChangeKind::kPhoto, *m_change, &m_keptId);
+  PhotoProvider::GetInstance()->photo_edits()->Add(
+      m_changeId, this, m_change,
+      SendOnceKept(KeptChangeKind::kPhoto, *m_change, &m_keptId,
+                   [self] { self->SendPhotoChange(); }));
   // News of the photo told before the change was queued may reach the GUI
   // after the GUI showed the change: the record as shown now follows it.
   ReadChangedPhoto(&PhotosOperation::OnPhotoChangeQueued);

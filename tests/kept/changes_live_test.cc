@@ -11,7 +11,9 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/utf_string_conversions.h"
@@ -22,9 +24,12 @@
 #include "brindle/shell/program_root.h"
 #include "brindle/shell/workflow_controller.h"
 #include "core/cache/cache_manager.h"
+#include "core/context/data_manager_context.h"
 #include "core/image/photo_orientation_convert.h"
 #include "core/library/photo_provider.h"
 #include "core/runtime/event_notification.h"
+#include "core/sql/connection.h"
+#include "core/sql/statement.h"
 #include "tests/common/hub_recorder.h"
 #include "tests/fake_service/message_handlers.h"
 #include "tests/gui_common/live_data_layer_test.h"
@@ -257,6 +262,20 @@ class KeptChangesTest : public LiveDataLayerTest {
     ASSERT_TRUE(RunUntil([&] { return hub_.completed + hub_.errors > syncs; }));
     // What the synchronisation queued is stored now, not with the next batch.
     ASSERT_TRUE(cache::CacheManager::GetInstance()->Flush());
+  }
+
+  // The changes kept in photo.db on the disk, read through a connection of
+  // the test's own (-1: it cannot be read). Any thread.
+  static int KeptOnDisk() {
+    sql::Connection db;
+    // Waits out the cache's commits, without a pause.
+    db.set_busy_handler([](int attempt) {
+      std::this_thread::yield();
+      return attempt < 1000000;
+    });
+    if (!db.Open(DataManagerContext::GetCurUserFolder().Append("photo.db").value())) return -1;
+    sql::Statement s(db.GetUniqueStatement("SELECT COUNT(*) FROM KeptChanges"));
+    return s.Step() ? s.ColumnInt(0) : -1;
   }
 
   // Photos, albums and contacts of the world, each changed by one case.
@@ -661,6 +680,78 @@ TEST_F(KeptChangesTest, AnotherDevicesEditsStayAtTheService) {
   EXPECT_EQ(PhotoHeld(8, true, "dev2 new note"), PhotoAtService(n));
   EXPECT_EQ(PhotoAtService(n), PhotoInCache(n)) << "the cache holds what the service took";
   EXPECT_EQ(0, hub_.Count("change error") + hub_.Count("change photo error"));
+}
+
+// A change is on the disk (in the user's photo.db) before its request
+// reaches the service, so that a kill never loses a change the service was
+// told of; one whose row cannot be stored now (another process holds the
+// database) goes all the same.
+TEST_F(KeptChangesTest, AChangeIsOnTheDiskBeforeItGoes) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  board_->Watch("DELETE", "users/default/contacts");
+  std::mutex lock;
+  // The changes on the disk as each request arrived.
+  std::vector<int> kept_at_arrival;
+  board_->OnArrival([&](const fake::FakeRequest&) {
+    const int kept = KeptOnDisk();
+    std::lock_guard<std::mutex> hold(lock);
+    kept_at_arrival.push_back(kept);
+  });
+  auto last_kept = [&] {
+    std::lock_guard<std::mutex> hold(lock);
+    return kept_at_arrival.empty() ? -2 : kept_at_arrival.back();
+  };
+  auto contact_change = [this](int64 n, bool remove) {
+    scoped_refptr<Protobuf::Contact> listed = contacts_->FindContact(n);
+    ASSERT_TRUE(listed);
+    if (remove) {
+      contacts_->DeleteContact(listed);
+      return;
+    }
+    listed->set_memo("新");
+    contacts_->ModifyContact(listed);
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+  };
+  const Case cases[] = {
+      {"rename", [this] { albums()->RenameAlbum(Id(kFirstAlbum), L"乙"); }},
+      {"cover", [this] { albums()->ChangeAlbumCover(Id(kFirstAlbum + 1), Id(31)); }},
+      {"note", [this] { photos()->SetPhotoComment(Id(kFirstPhoto), L"日落"); }},
+      {"turn", [this] { ASSERT_TRUE(photos()->RotatePhoto(Id(kFirstPhoto + 1), 270)); }},
+      {"nickname", [&] { contact_change(kFirstContact, false); }},
+      {"contact deleted", [&] { contact_change(kFirstContact + 1, true); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(RunUntil([&] { return KeptOnDisk() == 0; }));
+    const size_t arrived = board_->arrived();
+    c.make();
+    ASSERT_TRUE(RunUntil([&] { return board_->arrived() == arrived + 1; }));
+    EXPECT_EQ(1, last_kept()) << "on the disk before it reached the service";
+    ASSERT_TRUE(board_->Give(arrived, Answer::kTake));
+    ASSERT_TRUE(RunUntil([&] { return PendingChanges() == 0; }));
+    Settle();
+  }
+
+  // Another process takes the database for writing: the change cannot be
+  // kept now, and goes all the same.
+  ASSERT_TRUE(RunUntil([&] { return KeptOnDisk() == 0; }));
+  sql::Connection holder;
+  ASSERT_TRUE(holder.Open(DataManagerContext::GetCurUserFolder().Append("photo.db").value()));
+  ASSERT_TRUE(holder.Execute("BEGIN IMMEDIATE"));
+  const size_t arrived = board_->arrived();
+  albums()->RenameAlbum(Id(kFirstAlbum + 2), L"丙");
+  ASSERT_TRUE(RunUntil([&] { return board_->arrived() == arrived + 1; }));
+  EXPECT_EQ(0, last_kept());
+  ASSERT_TRUE(holder.Execute("COMMIT"));
+  ASSERT_TRUE(board_->Give(arrived, Answer::kTake));
+  ASSERT_TRUE(RunUntil([&] { return PendingChanges() == 0; }));
+  Settle();
+  EXPECT_EQ("丙", Field(AlbumAtService(kFirstAlbum + 2), "n"));
+  EXPECT_EQ(0, hub_.Count("change error"));
+  board_->OnArrival(nullptr);
 }
 
 // A change answered after its item was deleted (here, or by another device
