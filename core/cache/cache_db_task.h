@@ -87,6 +87,8 @@ class DBTask {
   // Whether the write names the row |id| of |table| (a whole table is not
   // counted).
   bool TouchesRow(CacheTable table, const UniqueID& id) const;
+  // The first row of |table| the write names; unset when it names none.
+  UniqueID FirstRowOf(CacheTable table) const;
   // A write that is stored only once every write queued ahead of it is (a
   // mark that says "everything up to here is stored").
   void set_after_all_ahead() { after_all_ahead_ = true; }

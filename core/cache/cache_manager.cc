@@ -59,6 +59,13 @@ bool DBTask::TouchesRow(CacheTable table, const UniqueID& id) const {
   });
 }
 
+UniqueID DBTask::FirstRowOf(CacheTable table) const {
+  for (const Key& key : keys_) {
+    if (!key.whole && key.table == table) return key.id;
+  }
+  return UniqueID::Unset();
+}
+
 void HeldRows::Add(const DBTask& task) {
   any_ = true;
   if (task.keys_.empty()) all_ = true;
@@ -180,6 +187,10 @@ void CacheManager::SetBusyHandler(BusyHandler handler) {
 }
 
 void CacheManager::SetNoticeSink(NoticeSink sink) { m_noticeSink = std::move(sink); }
+
+void CacheManager::SetRestoredUploadsSink(RestoredUploadsSink sink) {
+  m_restoredUploadsSink = std::move(sink);
+}
 
 void CacheManager::SetFileWriter(FileWriter writer) { m_fileWriter = std::move(writer); }
 
@@ -566,13 +577,20 @@ void CacheManager::RetireTask(DBTask* task) {
 }
 
 void CacheManager::DropRetired() {
-  auto end = std::remove_if(m_tasks.begin(), m_tasks.end(), [this](DBTask* task) {
+  std::vector<UniqueID> restored;
+  auto end = std::remove_if(m_tasks.begin(), m_tasks.end(), [this, &restored](DBTask* task) {
     if (!task->retired()) return false;
+    auto upload = m_restoredUploads.find(task);
+    if (upload != m_restoredUploads.end()) {
+      restored.push_back(upload->second);
+      m_restoredUploads.erase(upload);
+    }
     m_queuedBytes -= std::min(m_queuedBytes, task->size());
     delete task;
     return true;
   });
   m_tasks.erase(end, m_tasks.end());
+  TellRestoredUploads(restored);
 }
 
 bool CacheManager::RunInTransaction(const std::vector<DBTask*>& tasks) {

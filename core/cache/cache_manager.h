@@ -126,6 +126,12 @@ class CacheManager {
   //   hub, EventNotification::NotifyCacheNotice);
   typedef std::function<void(const scoped_refptr<CacheNotice>&)> NoticeSink;
   void SetNoticeSink(NoticeSink sink);
+  // - who hears of queued uploads kept from the last run (the file of kept
+  //   writes) that were stored only after the upload list had been read
+  //   (the database was full or busy at the start): their photo ids, on the
+  //   DB thread, so that they go in this run (none by default);
+  typedef std::function<void(const std::vector<UniqueID>&)> RestoredUploadsSink;
+  void SetRestoredUploadsSink(RestoredUploadsSink sink);
   // - how the file of kept writes is written (whole or not at all; the
   //   default is ReplaceKeptFile).
   typedef std::function<bool(const FilePath&, const std::string&)> FileWriter;
@@ -211,7 +217,14 @@ class CacheManager {
   };
   typedef base::RefCountedData<std::vector<KeptChange> > KeptChangeList;
   using KeptChangesCallback = base::OnceCallback<void(const scoped_refptr<KeptChangeList>&)>;
-  void KeepChange(const UniqueID& id, int32 kind, const std::string& change);
+  // |kept| (optional) answers on the caller's loop once the change is
+  // stored (true), or as soon as it is known that it is not stored now
+  // (false: a full disk, a database that waits to be opened, a closed
+  // cache), so that the change goes to the service only after its row is
+  // on the disk, and is never held back by the disk.
+  using ChangeKeptCallback = base::OnceCallback<void(bool)>;
+  void KeepChange(const UniqueID& id, int32 kind, const std::string& change,
+                  ChangeKeptCallback kept = ChangeKeptCallback());
   // The change was answered (or has nothing left to change). Once the
   // cache is closed, nothing is forgotten: the change is sent again.
   void ForgetChange(const UniqueID& id);
@@ -294,6 +307,9 @@ class CacheManager {
                    const scoped_refptr<Protobuf::Photo>& photo, const FilePath& local_file,
                    WriteQueuedCallback callback);
   void UpdatePhoto(const scoped_refptr<Protobuf::Photo>& photo);
+  // The same for a photo the cache still holds; nothing when it holds none
+  // (deleted meanwhile): an answer that comes late makes no record again.
+  void UpdateHeldPhoto(const scoped_refptr<Protobuf::Photo>& photo);
   // The record of a photo waiting for its upload whose file was imported
   // again (it changed since its import): the row is written whole, so that
   // nothing of the earlier picture stays, together with what identifies
@@ -478,7 +494,11 @@ class CacheManager {
   void AsyncAppendDownload(const scoped_refptr<Protobuf::TaskList>& tasks);
   void AsyncDeleteDownloadPhoto(const UniqueID& task_id);
   void AsyncGetDownloadList(const CallerLoop& caller, DownloadListCallback callback);
-  void AsyncKeepChange(const UniqueID& id, int32 kind, const std::string& change);
+  // The answer of a kept change, taken by whoever answers first.
+  typedef std::shared_ptr<ChangeKeptCallback> KeptAnswer;
+  void OnKeepChange(base::OnceClosure body, const CallerLoop& caller, const KeptAnswer& kept);
+  void AsyncKeepChange(const UniqueID& id, int32 kind, const std::string& change,
+                       const CallerLoop& caller, const KeptAnswer& kept);
   void AsyncForgetChange(const UniqueID& id);
   void AsyncGetKeptChanges(const CallerLoop& caller, KeptChangesCallback callback);
   void AsyncGetUploadList(const CallerLoop& caller, TaskListCallback callback);
@@ -562,6 +582,7 @@ class CacheManager {
                         const UniqueID& photo_id, const scoped_refptr<Protobuf::Photo>& photo,
                         const FilePath& local_file, WriteQueuedCallback callback);
   void AsyncUpdatePhoto(const scoped_refptr<Protobuf::Photo>& photo);
+  void AsyncUpdateHeldPhoto(const scoped_refptr<Protobuf::Photo>& photo);
   void AsyncReplaceUploadPhoto(const scoped_refptr<Protobuf::Photo>& photo);
   // The write of what identified the file of |photo| (a photo waiting for
   // its upload) at its import; null when the record carries none.
@@ -618,6 +639,9 @@ class CacheManager {
   // Forgets the pending values of a write that committed or was dropped
   // (unless a later write replaced them), then deletes it.
   void RetireTask(DBTask* task);
+  // The restored uploads |photo_ids| were stored: told once the upload list
+  // has been read (before that, the list holds them).
+  void TellRestoredUploads(const std::vector<UniqueID>& photo_ids);
 
   std::unique_ptr<PhotoDB> m_db;
   bool m_dbInitialized;
@@ -645,8 +669,14 @@ class CacheManager {
   std::vector<FilePath> m_keptFilesLoaded;
   // The newest save of kept writes read or written.
   uint64 m_keptGeneration = 0;
+  // Queued uploads read from the file of kept writes and not stored yet,
+  // by their write, with their photo ids.
+  std::map<const DBTask*, UniqueID> m_restoredUploads;
+  // An upload list was read from the database.
+  bool m_uploadListRead = false;
   BusyHandler m_busyHandler;
   NoticeSink m_noticeSink;
+  RestoredUploadsSink m_restoredUploadsSink;
   FileWriter m_fileWriter;
   SetAsideObserver m_setAsideObserver;
   // The user was told that the work of a file set aside waits for room.

@@ -1,6 +1,9 @@
 // Cache operations of the user's changes the service has not taken yet:
 // kept in the KeptChanges table until answered, read back at the next start.
 
+#include <algorithm>
+#include <memory>
+
 #include "base/logging.h"
 #include "core/cache/cache_db_task.h"
 #include "core/cache/cache_manager.h"
@@ -11,8 +14,15 @@ namespace cache {
 
 // --- Public operations ---------------------------------------------------
 
-void CacheManager::KeepChange(const UniqueID& id, int32 kind, const std::string& change) {
-  PostBody(&CacheManager::AsyncKeepChange, id, kind, change);
+void CacheManager::KeepChange(const UniqueID& id, int32 kind, const std::string& change,
+                              ChangeKeptCallback kept) {
+  const CallerLoop caller = CallerLoop::Current();
+  KeptAnswer answer = std::make_shared<ChangeKeptCallback>(std::move(kept));
+  BrindleThread::PostTask(
+      BrindleThread::DB, FROM_HERE,
+      base::BindWeak(m_weakFactory.GetWeakPtr(), &CacheManager::OnKeepChange,
+                     MakeBody(&CacheManager::AsyncKeepChange, id, kind, change, caller, answer),
+                     caller, answer));
 }
 
 void CacheManager::ForgetChange(const UniqueID& id) {
@@ -25,7 +35,16 @@ void CacheManager::GetKeptChanges(KeptChangesCallback callback) {
 
 // --- Bodies (DB thread) ----------------------------------------------------
 
-void CacheManager::AsyncKeepChange(const UniqueID& id, int32 kind, const std::string& change) {
+void CacheManager::OnKeepChange(base::OnceClosure body, const CallerLoop& caller,
+                                const KeptAnswer& kept) {
+  RunBody(std::move(body), WriteMeaning());
+  // Not stored now (the body waits for the database, or could not store
+  // it): what waits for the change goes on, and the write waits on.
+  if (*kept) caller.Answer(FROM_HERE, std::move(*kept), false);
+}
+
+void CacheManager::AsyncKeepChange(const UniqueID& id, int32 kind, const std::string& change,
+                                   const CallerLoop& caller, const KeptAnswer& kept) {
   if (!EnsureDB()) return;
   sql::Statement* statement =
       NewWriteStatement("INSERT INTO KeptChanges (id1, id2, kind, change) VALUES(?, ?, ?, ?);");
@@ -35,9 +54,12 @@ void CacheManager::AsyncKeepChange(const UniqueID& id, int32 kind, const std::st
   DBTask* task = new DBTask(statement);
   task->Touches(CacheTable::kChanges, id);
   if (!PushTask(task)) return;
-  // The change may be on its way to the service already: it is stored now,
-  // not with the next batch, so that a kill soon after loses nothing.
-  if (!m_immediateRunPosted) ScheduleRun(0);
+  // Stored now, not with the next batch: the change goes to the service
+  // once its row is on the disk, so that a kill loses nothing the service
+  // was not told of.
+  RunTasks();
+  const bool stored = std::find(m_tasks.begin(), m_tasks.end(), task) == m_tasks.end();
+  if (*kept) caller.Answer(FROM_HERE, std::move(*kept), stored);
 }
 
 void CacheManager::AsyncForgetChange(const UniqueID& id) {
@@ -57,10 +79,11 @@ void CacheManager::AsyncGetKeptChanges(const CallerLoop& caller, KeptChangesCall
   CHECK(callback);
   scoped_refptr<KeptChangeList> list(new KeptChangeList);
   if (!EnsureDB()) return;
-  const uint64 mark = ReadMark();
   // Kept and forgotten changes still queued count as stored: the queue is
-  // stored first.
+  // stored first. Writes that cannot be stored now (a full disk) wait; only
+  // a failure of the read itself has the read asked again.
   RunTasks();
+  const uint64 mark = ReadMark();
   sql::Statement statement(m_db->db().GetCachedStatement(
       SQL_FROM_HERE, "SELECT id1, id2, kind, change FROM KeptChanges ORDER BY seq;"));
   while (statement.Step()) {

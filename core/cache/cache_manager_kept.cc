@@ -361,6 +361,11 @@ void CacheManager::LoadKeptWrites() {
   for (auto it = newest.tasks.rbegin(); it != newest.tasks.rend(); ++it) {
     m_tasks.push_front(*it);
     m_queuedBytes += (*it)->size();
+    // An upload row waiting to be stored: the queue hears of it once it is
+    // (TellRestoredUploads), should that be after the upload list was read.
+    const UniqueID upload = (*it)->FirstRowOf(CacheTable::kTask);
+    if ((*it)->meaning().kind == WriteMeaning::kImportedPhoto && upload.IsValid())
+      m_restoredUploads[*it] = upload;
   }
   if (newest.not_kept.other > 0 || !newest.whole) {
     // Copies of the service's data were lost: the synchronisation no longer
@@ -390,6 +395,12 @@ void CacheManager::LoadKeptWrites() {
     notice->set_aside = newest_aside;
     Tell(notice);
   }
+}
+
+void CacheManager::TellRestoredUploads(const std::vector<UniqueID>& photo_ids) {
+  if (photo_ids.empty() || !m_uploadListRead || m_closed || !m_restoredUploadsSink) return;
+  LOG(INFO) << photo_ids.size() << " uploads kept from the last run are stored now";
+  m_restoredUploadsSink(photo_ids);
 }
 
 void CacheManager::SaveKeptWrites() {

@@ -107,6 +107,11 @@ void CacheManager::UpdatePhoto(const scoped_refptr<Protobuf::Photo>& photo) {
   PostBody(&CacheManager::AsyncUpdatePhoto, photo);
 }
 
+void CacheManager::UpdateHeldPhoto(const scoped_refptr<Protobuf::Photo>& photo) {
+  if (!CHECKED(photo)) return;
+  PostBody(&CacheManager::AsyncUpdateHeldPhoto, photo);
+}
+
 void CacheManager::ReplaceUploadPhoto(const scoped_refptr<Protobuf::Photo>& photo) {
   if (!CHECKED(photo)) return;
   WriteMeaning meaning;
@@ -473,6 +478,15 @@ void CacheManager::AsyncUpdatePhoto(const scoped_refptr<Protobuf::Photo>& photo)
   else
     merged = new Protobuf::Photo(*photo);
   QueuePhotoWrite(merged);
+}
+
+void CacheManager::AsyncUpdateHeldPhoto(const scoped_refptr<Protobuf::Photo>& photo) {
+  if (!EnsureDB()) return;
+  const uint64 mark = ReadMark();
+  const bool held = LatestPhoto(UniqueID::FromBytes(photo->id())) != nullptr;
+  // A row that could not be read is not gone.
+  if (HoldIfReadFailed(mark, &CacheManager::AsyncUpdateHeldPhoto, photo)) return;
+  if (held) AsyncUpdatePhoto(photo);
 }
 
 void CacheManager::AsyncReplaceUploadPhoto(const scoped_refptr<Protobuf::Photo>& photo) {

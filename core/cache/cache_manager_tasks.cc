@@ -141,6 +141,8 @@ void CacheManager::AsyncGetUploadList(const CallerLoop& caller, TaskListCallback
   // A list read in part would forget the rest of the queued uploads.
   if (HoldIfReadFailed(mark, &CacheManager::AsyncGetUploadList, caller, std::move(callback)))
     return;
+  // Uploads kept from the last run that are stored from now on are told.
+  m_uploadListRead = true;
   caller.Answer(FROM_HERE, std::move(callback), list, true);
 }
 

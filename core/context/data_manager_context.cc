@@ -192,7 +192,12 @@ void DataManagerContext::OnLogin(const std::wstring& user_id) {
   if (!context->m_dbThread) context->m_dbThread = StartThread(BrindleThread::DB);
 
   Brindle::ManagerRegistry* registry = Brindle::ManagerRegistry::GetInstance();
-  registry->GetPhotoImporter()->LoadUploadList();
+  Brindle::PhotoImporter* importer = registry->GetPhotoImporter();
+  // Uploads kept from the last run that the cache can store only later go
+  // in this run too.
+  registry->GetCacheManager()->SetRestoredUploadsSink(
+      [importer](const std::vector<UniqueID>& photos) { importer->AddRestoredUploads(photos); });
+  importer->LoadUploadList();
   registry->RequestDownloadList();
   // The user's changes that waited, or were out, when the last run ended.
   registry->GetPhotoProvider()->SendKeptChanges();

@@ -182,10 +182,12 @@ void AlbumsOperation::ChangeAlbum(const scoped_refptr<Protobuf::Collection>& col
   m_change = new Protobuf::Collection(*collection);
   m_album = UniqueID::FromBytes(collection->id());
   m_changeKind = CHANGE_ALBUM;
-  // Goes out once the album's changes before it are answered.
+  // Goes out once the album's changes before it are answered and it is
+  // kept over an exit.
   scoped_refptr<AlbumsOperation> self(this);
-  m_parts.edits->Add(m_album, this, m_change, [self] { self->SendAlbumChange(); });
-  KeepChange(m_parts.cache, KeptChangeKind::kAlbum, *m_change, &m_keptId);
+  m_parts.edits->Add(m_album, this, m_change,
+                     SendOnceKept(m_parts.cache, KeptChangeKind::kAlbum, *m_change, &m_keptId,
+                                  [self] { self->SendAlbumChange(); }));
   // News of the album told before the change was queued may reach the GUI
   // after the GUI showed the change: the album as shown now follows it.
   m_parts.cache->GetCollection(m_album, CacheAnswer(this, &AlbumsOperation::OnAlbumChangeQueued));
@@ -383,8 +385,9 @@ void AlbumsOperation::OnCoverAlbum(const scoped_refptr<Protobuf::Collection>& al
   // hears the album with the new cover at once, after any news of it told
   // before the cover was queued.
   scoped_refptr<AlbumsOperation> self(this);
-  edits->Add(m_album, this, m_change, [self] { self->SendAlbumChange(); });
-  KeepChange(m_parts.cache, KeptChangeKind::kCover, *m_change, &m_keptId);
+  edits->Add(m_album, this, m_change,
+             SendOnceKept(m_parts.cache, KeptChangeKind::kCover, *m_change, &m_keptId,
+                          [self] { self->SendAlbumChange(); }));
   NotifyAlbumAsShown(album);
 }
 

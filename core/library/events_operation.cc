@@ -84,10 +84,11 @@ void EventsOperation::QueueContactChange(EventsRequestKind kind) {
   // Goes out once the contact's changes before it are answered: an edit
   // answered late never lands on a contact deleted after it.
   scoped_refptr<EventsOperation> self(this);
-  m_parts.edits->Add(m_change->contractid(), this, m_change, [self] { self->SendContactChange(); });
-  KeepChange(m_parts.cache,
-             kind == DELETE_CONTACT ? KeptChangeKind::kContactDelete : KeptChangeKind::kContactName,
-             *m_change, &m_keptId);
+  m_parts.edits->Add(m_change->contractid(), this, m_change,
+                     SendOnceKept(m_parts.cache,
+                                  kind == DELETE_CONTACT ? KeptChangeKind::kContactDelete
+                                                         : KeptChangeKind::kContactName,
+                                  *m_change, &m_keptId, [self] { self->SendContactChange(); }));
 }
 
 void EventsOperation::SendContactChange() {

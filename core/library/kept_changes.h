@@ -2,6 +2,7 @@
 #define CORE_LIBRARY_KEPT_CHANGES_H_
 
 #include "base/basictypes.h"
+#include "base/once_closure.h"
 #include "core/runtime/unique_id.h"
 
 namespace google {
@@ -42,6 +43,15 @@ enum class KeptChangeKind : int32 {
 // set already (a change sent again is kept still); sets |*id|.
 void KeepChange(cache::CacheManager* cache, KeptChangeKind kind,
                 const google::protobuf::MessageLite& change, UniqueID* id);
+// Keeps |change| as KeepChange does, and answers |send| held back until it
+// is stored: the closure answered runs |send| once the change's row is on
+// the disk, at once when it is already (a change sent again), and as soon
+// as it is known that the row is not stored now (a full disk, a database
+// held by another process, a closed cache): the service is never told of
+// a change a kill could lose, and no change waits on the disk. Worker.
+base::OnceClosure SendOnceKept(cache::CacheManager* cache, KeptChangeKind kind,
+                               const google::protobuf::MessageLite& change, UniqueID* id,
+                               base::OnceClosure send);
 // The change of |*id| leaves the kept ones; |*id| is unset. Nothing when
 // it is unset.
 void ForgetKeptChange(cache::CacheManager* cache, UniqueID* id);

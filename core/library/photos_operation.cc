@@ -133,10 +133,12 @@ void PhotosOperation::ChangePhotoMetadata(const scoped_refptr<Protobuf::Photo>& 
   // uploaded) is the cache's own: a caller's copy of it may be stale.
   Protobuf::ClearClientExtensions(m_change.get());
   m_changeId = UniqueID::FromBytes(m_change->id());
-  // Goes out once the photo's changes before it are answered.
+  // Goes out once the photo's changes before it are answered and it is
+  // kept over an exit.
   scoped_refptr<PhotosOperation> self(this);
-  m_parts.edits->Add(m_changeId, this, m_change, [self] { self->SendPhotoChange(); });
-  KeepChange(m_parts.cache, KeptChangeKind::kPhoto, *m_change, &m_keptId);
+  m_parts.edits->Add(m_changeId, this, m_change,
+                     SendOnceKept(m_parts.cache, KeptChangeKind::kPhoto, *m_change, &m_keptId,
+                                  [self] { self->SendPhotoChange(); }));
   // News of the photo told before the change was queued may reach the GUI
   // after the GUI showed the change: the record as shown now follows it.
   ReadChangedPhoto(&PhotosOperation::OnPhotoChangeQueued);
@@ -234,7 +236,8 @@ void PhotosOperation::OnPhotoChangeTaken(const scoped_refptr<Protobuf::PhotoList
     edits->Resolve(m_changeId, this);
     return;
   }
-  m_parts.cache->UpdatePhoto(scoped_refptr<Protobuf::Photo>(new Protobuf::Photo(*m_change)));
+  // Deleted in the meantime, it stays deleted.
+  m_parts.cache->UpdateHeldPhoto(scoped_refptr<Protobuf::Photo>(new Protobuf::Photo(*m_change)));
   // Laid over the record until the cache answers a read posted after the
   // write: a read answered meanwhile still shows the change.
   m_settleToken = edits->ResolveTaken(m_changeId, this);
@@ -470,8 +473,9 @@ void PhotosOperation::OnReplyMessage(ReplyCollector* reply,
       for (int i = 0; i < photos->photos_size(); ++i) {
         if (photos->photos(i).id() != m_change->id()) continue;
         m_serviceRecord = new Protobuf::Photo(photos->photos(i));
-        // What the service holds is what the cache keeps of the photo.
-        m_parts.cache->UpdatePhoto(
+        // What the service holds is what the cache keeps of the photo, as
+        // long as the cache still holds the photo.
+        m_parts.cache->UpdateHeldPhoto(
             scoped_refptr<Protobuf::Photo>(new Protobuf::Photo(*m_serviceRecord)));
       }
       break;

@@ -152,14 +152,26 @@ void PhotoImporter::Continue() {
 void PhotoImporter::LoadUploadList() {
   ImportCache* cache = ImportCache::Get();
   if (!cache) return;
+  ReadUploadCollections();
+  cache->GetUploadList([this](const scoped_refptr<Protobuf::TaskList>& tasks, bool ok) {
+    OnGetUploadList(tasks, ok);
+  });
+}
+
+void PhotoImporter::ReadUploadCollections() {
+  ImportCache* cache = ImportCache::Get();
+  if (!cache) return;
   cache->GetUploadCollectionList([this](const scoped_refptr<Protobuf::IdList>& ids) {
     if (!ids.get()) return;
     for (int i = 0; i < ids->id_size(); ++i)
       m_notUploadedIds.insert(UniqueID::FromBytes(ids->id(i)));
   });
-  cache->GetUploadList([this](const scoped_refptr<Protobuf::TaskList>& tasks, bool ok) {
-    OnGetUploadList(tasks, ok);
-  });
+}
+
+void PhotoImporter::AddRestoredUploads(const std::vector<UniqueID>& photos) {
+  if (photos.empty()) return;
+  BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
+                          [this, photos]() { AsynAddRestoredUploads(photos); });
 }
 
 void PhotoImporter::Final() {
@@ -759,6 +771,7 @@ void PhotoImporter::AsynGetHasImportPhotos(base::WaitableEvent* event, bool* res
 }
 
 void PhotoImporter::AsynFinal(base::WaitableEvent* event) {
+  m_final = true;
   // Nothing is asked for any more; nothing is told either.
   m_albumWaits.clear();
   for (JobList::iterator it = m_uploadJobs.begin(); it != m_uploadJobs.end(); ++it) {
@@ -788,9 +801,16 @@ void PhotoImporter::OnGetUploadList(const scoped_refptr<Protobuf::TaskList>& tas
 
 void PhotoImporter::LoadUploadStatus(const scoped_refptr<Protobuf::TaskList>& tasks) {
   if (!tasks.get() || tasks->tasks_size() == 0) return;
+  AppendUploadJobs(*tasks);
+  PhotoImporter* self = this;
+  BrindleThread::PostDelayedTask(
+      BrindleThread::WORKER, FROM_HERE, [self]() { self->StartQueue(); }, RestartDelayMs());
+}
+
+void PhotoImporter::AppendUploadJobs(const Protobuf::TaskList& tasks) {
   scoped_refptr<CollectionImporter> importer;
-  for (int i = 0; i < tasks->tasks_size(); ++i) {
-    const Protobuf::Task& task = tasks->tasks(i);
+  for (int i = 0; i < tasks.tasks_size(); ++i) {
+    const Protobuf::Task& task = tasks.tasks(i);
     UniqueID collection = UniqueID::FromBytes(task.collection_id());
     if (!importer.get() || importer->CollectionID() != collection) {
       importer = new CollectionImporter(this, collection, std::wstring(), true, false);
@@ -800,9 +820,48 @@ void PhotoImporter::LoadUploadStatus(const scoped_refptr<Protobuf::TaskList>& ta
     job->SetCollectionImporter(importer.get());
     m_uploadJobs.push_back(job);
   }
-  PhotoImporter* self = this;
-  BrindleThread::PostDelayedTask(
-      BrindleThread::WORKER, FROM_HERE, [self]() { self->StartQueue(); }, RestartDelayMs());
+}
+
+void PhotoImporter::AsynAddRestoredUploads(const std::vector<UniqueID>& photos) {
+  ImportCache* cache = ImportCache::Get();
+  if (!cache || m_final) return;
+  // Their albums may exist only here, like the photos.
+  ReadUploadCollections();
+  std::set<UniqueID> restored(photos.begin(), photos.end());
+  cache->GetUploadList([this, restored](const scoped_refptr<Protobuf::TaskList>& tasks, bool) {
+    OnRestoredUploadList(tasks, restored);
+  });
+}
+
+void PhotoImporter::OnRestoredUploadList(const scoped_refptr<Protobuf::TaskList>& tasks,
+                                         const std::set<UniqueID>& restored) {
+  if (!tasks.get() || m_final) return;
+  // Only the restored ones, each once: a photo the queue knows (or sent
+  // meanwhile) is not queued again.
+  Protobuf::TaskList added;
+  for (int i = 0; i < tasks->tasks_size(); ++i) {
+    const UniqueID photo = UniqueID::FromBytes(tasks->tasks(i).photo());
+    if (!restored.count(photo) || IsNotUploaded(photo) || HoldsJobOf(photo)) continue;
+    *added.add_tasks() = tasks->tasks(i);
+    m_notUploadedIds.insert(photo);
+  }
+  if (added.tasks_size() == 0) return;
+  LOG(INFO) << added.tasks_size() << " uploads kept from the last run join the queue";
+  AppendUploadJobs(added);
+  if (!m_running) return;
+  if (m_started)
+    LoadNextAhead();
+  else
+    StartQueue();
+}
+
+bool PhotoImporter::HoldsJobOf(const UniqueID& photo) const {
+  for (const JobList* jobs : {&m_importJobs, &m_uploadJobs, &m_failedJobs}) {
+    for (const scoped_refptr<PhotoImportJob>& job : *jobs) {
+      if (job->photo_id() == photo) return true;
+    }
+  }
+  return false;
 }
 
 void PhotoImporter::AddNotUploadedId(const UniqueID& id) { m_notUploadedIds.insert(id); }

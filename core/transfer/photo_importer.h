@@ -137,6 +137,10 @@ class PhotoImporter : public PhotoImportJob::Host, public CollectionImporter::Ho
   void Continue();
   // Worker thread, at log-in: rebuilds the queue from the cache.
   void LoadUploadList();
+  // Any thread: the cache stored uploads kept from the last run after the
+  // queue was rebuilt (|photos|, their ids): the upload list is read again
+  // and those the queue does not hold yet go at once.
+  void AddRestoredUploads(const std::vector<UniqueID>& photos);
   // At shut-down or log-out, before the Worker thread stops.
   void Final();
   // At shut-down after Final: stops and deletes the Importer thread.
@@ -159,6 +163,9 @@ class PhotoImporter : public PhotoImportJob::Host, public CollectionImporter::Ho
   void AsynFinal(base::WaitableEvent* event);
   void OnGetUploadList(const scoped_refptr<Protobuf::TaskList>& tasks, bool ok);
   void LoadUploadStatus(const scoped_refptr<Protobuf::TaskList>& tasks);
+  void AsynAddRestoredUploads(const std::vector<UniqueID>& photos);
+  void OnRestoredUploadList(const scoped_refptr<Protobuf::TaskList>& tasks,
+                            const std::set<UniqueID>& restored);
   void StartQueue();
   void StartJobLoad(PhotoImportJob* job);
   // Starts loading the first jobs after the started ones, in queue order,
@@ -219,6 +226,14 @@ class PhotoImporter : public PhotoImportJob::Host, public CollectionImporter::Ho
  private:
   typedef std::list<scoped_refptr<PhotoImportJob> > JobList;
 
+  // Reads the ids of the albums that exist only here into the ids not
+  // uploaded.
+  void ReadUploadCollections();
+  // Queues an upload job for each of |tasks|, in order.
+  void AppendUploadJobs(const Protobuf::TaskList& tasks);
+  // Whether a job of the queue (importing, queued or failed) is |photo|'s.
+  bool HoldsJobOf(const UniqueID& photo) const;
+
   // Commits the files at the head whose import work is done, in the order
   // they were given, then hands more files to the pool.
   void StartNextImport();
@@ -271,6 +286,8 @@ class PhotoImporter : public PhotoImportJob::Host, public CollectionImporter::Ho
   int32 m_poolSize;                    // Guarded by m_threadLock.
   bool m_running;
   bool m_started;
+  // Final ran: nothing is queued any more.
+  bool m_final = false;
   // Import work on the pool (also of a job cancelled meanwhile), until its
   // result arrives.
   int32 m_importWork;

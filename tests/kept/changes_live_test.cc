@@ -7,10 +7,13 @@
 // ends goes at the next start of its user; another device's edits stay; a
 // change of an item deleted meanwhile tells nothing.
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/utf_string_conversions.h"
@@ -21,9 +24,12 @@
 #include "brindle/shell/program_root.h"
 #include "brindle/shell/workflow_controller.h"
 #include "core/cache/cache_manager.h"
+#include "core/context/data_manager_context.h"
 #include "core/image/photo_orientation_convert.h"
 #include "core/library/photo_provider.h"
 #include "core/runtime/event_notification.h"
+#include "core/sql/connection.h"
+#include "core/sql/statement.h"
 #include "tests/common/hub_recorder.h"
 #include "tests/fake_service/message_handlers.h"
 #include "tests/gui_common/live_data_layer_test.h"
@@ -238,6 +244,38 @@ class KeptChangesTest : public LiveDataLayerTest {
       if (contact.contractid() == n) return "m" + contact.memo();
     }
     return "(none)";
+  }
+
+  // Another device deletes photo |n| (of album 1, its only album) at the
+  // service, and a synchronisation here brings that.
+  void DeletePhotoElsewhere(int64 n) {
+    world_.With(kAlice, [n](fake::FakeUserWorld* world) {
+      fake::FakeCollection* album = world->FindAlbum(Id(1).ToBytes());
+      ASSERT_TRUE(album);
+      std::vector<std::string>& ids = album->photo_ids;
+      ids.erase(std::remove(ids.begin(), ids.end(), Id(n).ToBytes()), ids.end());
+      album->collection.set_last_modify(album->collection.last_modify() + 1);
+      world->photos.erase(Id(n).ToBytes());
+    });
+    const int syncs = hub_.completed + hub_.errors;
+    manager()->GetDataProxy()->StartSync();
+    ASSERT_TRUE(RunUntil([&] { return hub_.completed + hub_.errors > syncs; }));
+    // What the synchronisation queued is stored now, not with the next batch.
+    ASSERT_TRUE(cache::CacheManager::GetInstance()->Flush());
+  }
+
+  // The changes kept in photo.db on the disk, read through a connection of
+  // the test's own (-1: it cannot be read). Any thread.
+  static int KeptOnDisk() {
+    sql::Connection db;
+    // Waits out the cache's commits, without a pause.
+    db.set_busy_handler([](int attempt) {
+      std::this_thread::yield();
+      return attempt < 1000000;
+    });
+    if (!db.Open(DataManagerContext::GetCurUserFolder().Append("photo.db").value())) return -1;
+    sql::Statement s(db.GetUniqueStatement("SELECT COUNT(*) FROM KeptChanges"));
+    return s.Step() ? s.ColumnInt(0) : -1;
   }
 
   // Photos, albums and contacts of the world, each changed by one case.
@@ -644,14 +682,103 @@ TEST_F(KeptChangesTest, AnotherDevicesEditsStayAtTheService) {
   EXPECT_EQ(0, hub_.Count("change error") + hub_.Count("change photo error"));
 }
 
-// A change answered after its album was deleted (here, while the change was
-// out) tells nothing: there is no album left whose change failed. A change
-// queued behind it is not sent.
+// A change is on the disk (in the user's photo.db) before its request
+// reaches the service, so that a kill never loses a change the service was
+// told of; one whose row cannot be stored now (another process holds the
+// database) goes all the same.
+TEST_F(KeptChangesTest, AChangeIsOnTheDiskBeforeItGoes) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  board_->Watch("DELETE", "users/default/contacts");
+  std::mutex lock;
+  // The changes on the disk as each request arrived.
+  std::vector<int> kept_at_arrival;
+  board_->OnArrival([&](const fake::FakeRequest&) {
+    const int kept = KeptOnDisk();
+    std::lock_guard<std::mutex> hold(lock);
+    kept_at_arrival.push_back(kept);
+  });
+  auto last_kept = [&] {
+    std::lock_guard<std::mutex> hold(lock);
+    return kept_at_arrival.empty() ? -2 : kept_at_arrival.back();
+  };
+  auto contact_change = [this](int64 n, bool remove) {
+    scoped_refptr<Protobuf::Contact> listed = contacts_->FindContact(n);
+    ASSERT_TRUE(listed);
+    if (remove) {
+      contacts_->DeleteContact(listed);
+      return;
+    }
+    listed->set_memo("新");
+    contacts_->ModifyContact(listed);
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+  };
+  const Case cases[] = {
+      {"rename", [this] { albums()->RenameAlbum(Id(kFirstAlbum), L"乙"); }},
+      {"cover", [this] { albums()->ChangeAlbumCover(Id(kFirstAlbum + 1), Id(31)); }},
+      {"note", [this] { photos()->SetPhotoComment(Id(kFirstPhoto), L"日落"); }},
+      {"turn", [this] { ASSERT_TRUE(photos()->RotatePhoto(Id(kFirstPhoto + 1), 270)); }},
+      {"nickname", [&] { contact_change(kFirstContact, false); }},
+      {"contact deleted", [&] { contact_change(kFirstContact + 1, true); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(RunUntil([&] { return KeptOnDisk() == 0; }));
+    const size_t arrived = board_->arrived();
+    c.make();
+    ASSERT_TRUE(RunUntil([&] { return board_->arrived() == arrived + 1; }));
+    EXPECT_EQ(1, last_kept()) << "on the disk before it reached the service";
+    ASSERT_TRUE(board_->Give(arrived, Answer::kTake));
+    ASSERT_TRUE(RunUntil([&] { return PendingChanges() == 0; }));
+    Settle();
+  }
+
+  // Another process takes the database for writing: the change cannot be
+  // kept now, and goes all the same.
+  ASSERT_TRUE(RunUntil([&] { return KeptOnDisk() == 0; }));
+  sql::Connection holder;
+  ASSERT_TRUE(holder.Open(DataManagerContext::GetCurUserFolder().Append("photo.db").value()));
+  ASSERT_TRUE(holder.Execute("BEGIN IMMEDIATE"));
+  const size_t arrived = board_->arrived();
+  albums()->RenameAlbum(Id(kFirstAlbum + 2), L"丙");
+  ASSERT_TRUE(RunUntil([&] { return board_->arrived() == arrived + 1; }));
+  EXPECT_EQ(0, last_kept());
+  ASSERT_TRUE(holder.Execute("COMMIT"));
+  ASSERT_TRUE(board_->Give(arrived, Answer::kTake));
+  ASSERT_TRUE(RunUntil([&] { return PendingChanges() == 0; }));
+  Settle();
+  EXPECT_EQ("丙", Field(AlbumAtService(kFirstAlbum + 2), "n"));
+  EXPECT_EQ(0, hub_.Count("change error"));
+  board_->OnArrival(nullptr);
+}
+
+// A change answered after its item was deleted (here, or by another device
+// and brought by a synchronisation, while the change was out) tells
+// nothing: there is no item left whose change failed, and none is made
+// again from the change. A change queued behind it is not sent.
 TEST_F(KeptChangesTest, AChangeAnsweredAfterItsItemWasDeletedTellsNothing) {
+  // Album 1 has a cover none of the cases removes: no cover change follows.
+  world_.With(kAlice, [](fake::FakeUserWorld* world) {
+    world->FindAlbum(Id(1).ToBytes())->collection.set_face_photoid(Id(kFirstPhoto).ToBytes());
+  });
   ASSERT_NO_FATAL_FAILURE(Start());
   auto delete_album = [](KeptChangesTest* t, int64 a) { t->albums()->DeleteAlbum(Id(a)); };
   auto album_gone = [](KeptChangesTest* t, int64 a) {
     return t->AlbumInCache(a) == "(none)" && t->AlbumOnScreen(a) == "(none)";
+  };
+  auto remove_photo_here = [](KeptChangesTest* t, int64 p) {
+    t->albums()->DeletePhotosFromAlbum(Id(1), {Id(p)});
+  };
+  auto remove_photo_elsewhere = [](KeptChangesTest* t, int64 p) { t->DeletePhotoElsewhere(p); };
+  auto photo_gone = [](KeptChangesTest* t, int64 p) {
+    return t->PhotoInCache(p) == "(none)" && t->PhotoOnScreen(p) == "(none)";
+  };
+  auto photo_failure = [](int64 p) { return "change photo error " + Id(p).ToHexString(); };
+  auto note = [](KeptChangesTest* t, int64 p) { t->photos()->SetPhotoComment(Id(p), L"日落"); };
+  auto turn = [](KeptChangesTest* t, int64 p) {
+    ASSERT_TRUE(t->photos()->RotatePhoto(Id(p), 270));
   };
   struct Case {
     const char* name;
@@ -660,6 +787,8 @@ TEST_F(KeptChangesTest, AChangeAnsweredAfterItsItemWasDeletedTellsNothing) {
     std::function<void(KeptChangesTest*, int64)> remove;
     std::function<bool(KeptChangesTest*, int64)> gone;
     std::function<std::string(int64)> failure;
+    // The item is a photo of album 1 alone, else an album.
+    bool of_photo = false;
   };
   const Case cases[] = {
       {"rename", [](KeptChangesTest* t, int64 a) { t->albums()->RenameAlbum(Id(a), L"乙"); },
@@ -669,12 +798,22 @@ TEST_F(KeptChangesTest, AChangeAnsweredAfterItsItemWasDeletedTellsNothing) {
        [](KeptChangesTest* t, int64 a) { t->albums()->ChangeAlbumCover(Id(a), Id(a * 10 + 3)); },
        [](KeptChangesTest* t, int64 a) { t->albums()->RenameAlbum(Id(a), L"丙"); }, delete_album,
        album_gone, [](int64 a) { return "change error " + Id(a).ToHexString(); }},
+      {"note, the photo removed from its album here", note, turn, remove_photo_here, photo_gone,
+       photo_failure, true},
+      {"turn, the photo removed from its album here", turn, note, remove_photo_here, photo_gone,
+       photo_failure, true},
+      {"note, the photo deleted by another device", note, turn, remove_photo_elsewhere, photo_gone,
+       photo_failure, true},
+      {"turn, the photo deleted by another device", turn, note, remove_photo_elsewhere, photo_gone,
+       photo_failure, true},
   };
-  int64 album = kFirstAlbum;
+  int64 album = kFirstAlbum, photo = kFirstPhoto;
   for (const Case& c : cases) {
     for (Answer answer : {Answer::kRefuse, Answer::kTake}) {
       SCOPED_TRACE(std::string(c.name) + " " + AnswerName(answer));
-      const int64 a = album++;
+      // Album n holds photos n * 10 + 1 to 3 as well as album 1 does.
+      while (c.of_photo && photo % 10 >= 1 && photo % 10 <= 3) ++photo;
+      const int64 a = c.of_photo ? photo++ : album++;
       const size_t arrived = board_->arrived();
       c.make(this, a);
       ASSERT_TRUE(RunUntil([&] { return board_->arrived() == arrived + 1; }));
@@ -689,6 +828,37 @@ TEST_F(KeptChangesTest, AChangeAnsweredAfterItsItemWasDeletedTellsNothing) {
       EXPECT_EQ(arrived + 1, board_->arrived()) << "nothing goes for a deleted item";
     }
   }
+
+  // Removed here while the service's record of it is fetched for the
+  // change: the record fetched makes no photo again, whatever becomes of
+  // the change.
+  board_->Watch("PUT", "photo/metadata");
+  for (Answer answer : {Answer::kRefuse, Answer::kTake}) {
+    SCOPED_TRACE(std::string("removed while its record is fetched, the change ") +
+                 AnswerName(answer));
+    while (photo % 10 >= 1 && photo % 10 <= 3) ++photo;
+    const int64 p = photo++;
+    const size_t arrived = board_->arrived();
+    note(this, p);
+    ASSERT_TRUE(RunUntil([&] { return board_->arrived() == arrived + 1; }));
+    ASSERT_EQ("photo/metadata", board_->request(arrived).path);
+    turn(this, p);
+    remove_photo_here(this, p);
+    ASSERT_TRUE(RunUntil([&] { return photo_gone(this, p); }));
+    ASSERT_TRUE(board_->Give(arrived, Answer::kTake));
+    // The change may still go (the service holds the photo); nothing
+    // behind it does.
+    ASSERT_TRUE(RunUntil([&] {
+      if (board_->arrived() == arrived + 2) board_->Give(arrived + 1, answer);
+      return PendingChanges() == 0 || board_->arrived() > arrived + 2;
+    }));
+    EXPECT_GE(arrived + 2, board_->arrived()) << "nothing goes behind it";
+    ASSERT_TRUE(RunUntil([&] { return PendingChanges() == 0; }));
+    Settle();
+    EXPECT_EQ(0, hub_.Count(photo_failure(p)));
+    EXPECT_TRUE(photo_gone(this, p));
+  }
+  board_->Unwatch("PUT", "photo/metadata");
 }
 
 }  // namespace

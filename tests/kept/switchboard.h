@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -48,6 +49,19 @@ class Switchboard {
     watched_.insert(method + " " + path);
   }
 
+  // Requests of |method| |path| go to the service's handlers at once again.
+  void Unwatch(const std::string& method, const std::string& path) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    watched_.erase(method + " " + path);
+  }
+
+  // Runs |hook| on the service's thread as each watched request arrives,
+  // before it waits for its answer (null: none).
+  void OnArrival(std::function<void(const fake::FakeRequest&)> hook) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    arrival_ = std::move(hook);
+  }
+
   // Requests with the Cookie header |cookie| (another device's) go to the
   // service's handlers at once.
   void PassThrough(const std::string& cookie) {
@@ -63,6 +77,7 @@ class Switchboard {
       if (!watched_.count(request.method + " " + request.path) ||
           passed_.count(request.Header("Cookie")))
         return next(request);
+      if (arrival_) arrival_(request);
       call = std::make_shared<Call>();
       call->request = request;
       calls_.push_back(call);
@@ -138,6 +153,7 @@ class Switchboard {
   std::set<std::string> watched_;
   std::set<std::string> passed_;
   std::vector<std::shared_ptr<Call> > calls_;
+  std::function<void(const fake::FakeRequest&)> arrival_;
 };
 
 }  // namespace kept_test
