@@ -10,6 +10,7 @@
 #include "core/library/change_album_face.h"
 #include "core/library/hub_notices.h"
 #include "core/library/kept_changes.h"
+#include "core/net/network_retry.h"
 #include "core/net/ws_wrapper.h"
 #include "core/runtime/brindle_thread.h"
 #include "core/runtime/event_notification.h"
@@ -223,6 +224,19 @@ void AlbumsOperation::OnAlbumChangeAnswered(bool taken) {
   // the cache holds it, the album's other changes still pending over it,
   // goes back to the GUI, then the failure.
   cache->GetCollection(m_album, CacheAnswer(this, &AlbumsOperation::OnAlbumChangeRefused));
+}
+
+void AlbumsOperation::OnAlbumChangeGone() {
+  LOG(INFO) << "Album " << m_album << " is gone from the service: its change is dropped";
+  ForgetKeptChange(m_parts.cache, &m_keptId);
+  // Out of the cache before the album's next change reads it there.
+  OnAlbumGone(m_album);
+  m_parts.edits->Resolve(m_album, this);
+}
+
+void AlbumsOperation::OnAlbumGone(const UniqueID& album) {
+  m_parts.cache->DeleteCollection(album, true);
+  PostNotice(m_parts.hub, FROM_HERE, &EventNotification::NotifyAlbumDeleted, album);
 }
 
 void AlbumsOperation::OnAlbumChangeStored(const scoped_refptr<Protobuf::Collection>&) {
@@ -491,9 +505,17 @@ bool SameShareTargets(const Protobuf::ShareToList& a, const Protobuf::ShareToLis
 
 }  // namespace
 
-void AlbumsOperation::OnShareRequestCompleted(const UniqueID& album, bool adding, bool success) {
+void AlbumsOperation::OnShareRequestCompleted(const UniqueID& album, bool adding, bool success,
+                                              bool gone) {
   if (!success) (adding ? m_shareAddFailed : m_shareRemoveFailed) = true;
+  if (gone) m_shareAlbumGone = true;
   if (--m_shareRequestsOut > 0) return;
+  if (m_shareAlbumGone) {
+    // Nothing is left whose share list failed.
+    LOG(INFO) << "Album " << album << " is gone from the service: its share list is dropped";
+    OnAlbumGone(album);
+    return;
+  }
   if (!m_shareAddFailed && !m_shareRemoveFailed) return;
   LOG(WARNING) << "The service did not take the whole share list of album " << album;
   // The cache holds the requested list; unless a later change replaced it
@@ -545,11 +567,15 @@ void AlbumsOperation::OnGetSharedAlbumShareToListFromServer(
 void AlbumsOperation::OnReplyCompleted(ReplyCollector* reply) {
   const AlbumsRequest* request = static_cast<AlbumsRequest*>(reply);
   const bool success = reply->succeeded();
+  // Refused because the album is no longer at the service (deleted from
+  // another device since this computer's last sync).
+  const bool gone = !success && RefusedAsGone(*reply);
   const UniqueID& album = request->album_id;
   switch (reply->kind()) {
     case DELETE_ALBUM:
     case DENY_SHARED_ALBUM:
-      if (success)
+      // An album already gone is as good as deleted.
+      if (success || gone)
         OnDeleteAlbum(album, reply->kind() == DELETE_ALBUM);
       else
         OnDeleteAlbumError(album);
@@ -557,6 +583,8 @@ void AlbumsOperation::OnReplyCompleted(ReplyCollector* reply) {
     case DELETE_PHOTOS:
       if (success)
         OnDeletePhotoFromAlbum(album, reply->Header("removed_size"));
+      else if (gone)
+        OnAlbumGone(album);
       else
         OnDeletePhotoFromAlbumError(album);
       break;
@@ -569,14 +597,19 @@ void AlbumsOperation::OnReplyCompleted(ReplyCollector* reply) {
       if (!m_albumCreated) OnCreateAlbumError();
       break;
     case CHANGE_ALBUM:
-    case CHANGE_FACE: OnAlbumChangeAnswered(success); break;
+    case CHANGE_FACE:
+      if (gone)
+        OnAlbumChangeGone();
+      else
+        OnAlbumChangeAnswered(success);
+      break;
     case GET_SHARERS:
       if (scoped_refptr<Protobuf::ShareToList> list = reply->Message<Protobuf::ShareToList>())
         OnGetSharedAlbumShareToListFromServer(list);
       break;
     case ADD_SHARERS:
     case DELETE_SHARERS:
-      OnShareRequestCompleted(album, reply->kind() == ADD_SHARERS, success);
+      OnShareRequestCompleted(album, reply->kind() == ADD_SHARERS, success, gone);
       break;
   }
 }

@@ -144,6 +144,14 @@ class AlbumsOperation : public base::RefCountedThreadSafe<AlbumsOperation>,
   // hears the album as it stands, then the failure); the album's next
   // change goes out.
   void OnAlbumChangeAnswered(bool taken);
+  // The service refused the change because the album is no longer there
+  // (another device deleted it before this computer's next sync): nothing
+  // failed that the user could still see; the album goes as below, and its
+  // changes queued behind find it gone and are not sent.
+  void OnAlbumChangeGone();
+  // The album is gone from the service: it leaves the cache (its photos
+  // kept) and the screen, as when a synchronisation finds it gone.
+  void OnAlbumGone(const UniqueID& album);
   // Posts |album| (as the cache holds it) with the album's pending changes
   // laid over it, as the album-changed notice.
   void NotifyAlbumAsShown(const scoped_refptr<Protobuf::Collection>& album);
@@ -157,7 +165,8 @@ class AlbumsOperation : public base::RefCountedThreadSafe<AlbumsOperation>,
   // Answers the caller of a move once (no caller's callback: nothing).
   void AnswerMovePhotos(bool ok, const UniqueID& from, const UniqueID& to,
                         const scoped_refptr<Protobuf::IdList>& photos);
-  void OnShareRequestCompleted(const UniqueID& album, bool adding, bool success);
+  // |gone|: the request was refused because the album is no longer there.
+  void OnShareRequestCompleted(const UniqueID& album, bool adding, bool success, bool gone);
   void OnGetSharedAlbumShareToListFromServer(const scoped_refptr<Protobuf::ShareToList>& list);
   scoped_refptr<Protobuf::IdList> MessageAsIdList();
 
@@ -193,6 +202,8 @@ class AlbumsOperation : public base::RefCountedThreadSafe<AlbumsOperation>,
   int m_shareRequestsOut;
   bool m_shareRemoveFailed;
   bool m_shareAddFailed;
+  // A share request was refused because the album is gone.
+  bool m_shareAlbumGone = false;
 
   DISALLOW_COPY_AND_ASSIGN(AlbumsOperation);
 };

@@ -192,7 +192,7 @@ void PhotosOperation::OnServiceRecord(bool answered) {
   }
   if (!m_serviceRecord) {
     LOG(INFO) << "The service holds no photo " << m_changeId << ": its change is not sent";
-    OnPhotoChangeGone();
+    OnPhotoGoneAtService();
     return;
   }
   // The whole record as the service holds it, with only this change over
@@ -209,6 +209,46 @@ void PhotosOperation::OnPhotoChangeGone() {
   // What the GUI shows of the photo, if anything is left of it, loses the
   // change; no failure is told about a photo that is gone.
   ReadChangedPhoto(&PhotosOperation::NotifyPhotoAsShown);
+}
+
+void PhotosOperation::OnPhotoGoneAtService() {
+  m_parts.cache->GetAllCollection(CacheAnswer(this, &PhotosOperation::OnAlbumsOfGonePhoto));
+}
+
+void PhotosOperation::OnAlbumsOfGonePhoto(const scoped_refptr<Protobuf::CollectionList>& albums) {
+  m_albumsHoldingGone.clear();
+  m_albumsToRead = albums ? albums->collection_size() : 0;
+  if (m_albumsToRead == 0) {
+    RemoveGonePhoto();
+    return;
+  }
+  for (const Protobuf::Collection& album : albums->collection()) {
+    m_parts.cache->GetCollectionPhotoList(
+        UniqueID::FromBytes(album.id()),
+        CacheAnswer(this, &PhotosOperation::OnAlbumPhotosOfGonePhoto));
+  }
+}
+
+void PhotosOperation::OnAlbumPhotosOfGonePhoto(const UniqueID& album,
+                                               const scoped_refptr<Protobuf::IdList>& ids) {
+  for (int i = 0; ids && i < ids->id_size(); ++i) {
+    if (ids->id(i) != m_change->id()) continue;
+    m_albumsHoldingGone.push_back(album);
+    break;
+  }
+  if (--m_albumsToRead == 0) RemoveGonePhoto();
+}
+
+void PhotosOperation::RemoveGonePhoto() {
+  scoped_refptr<Protobuf::IdList> ids(new Protobuf::IdList);
+  ids->add_id(m_change->id());
+  for (const UniqueID& album : m_albumsHoldingGone) {
+    m_parts.cache->DeletePhotoFromCollection(album, ids, false);
+    PostNotice(m_parts.hub, FROM_HERE, &EventNotification::NotifyAlbumPhotosRemoved, album,
+               m_changeId);
+  }
+  m_albumsHoldingGone.clear();
+  OnPhotoChangeGone();
 }
 
 void PhotosOperation::OnPhotoChangeAnswered(bool taken) {
@@ -524,7 +564,10 @@ void PhotosOperation::OnReplyWrongData(ReplyCollector* reply) {
 void PhotosOperation::OnReplyCompleted(ReplyCollector* reply) {
   scoped_refptr<PhotosRequest> request(static_cast<PhotosRequest*>(reply));
   if (request->photos_kind() == ChangeMetadata || request->photos_kind() == CurrentMetadata) {
-    if (request->photos_kind() == ChangeMetadata)
+    // Refused because the photo is no longer at the service.
+    if (!reply->succeeded() && RefusedAsGone(*reply))
+      OnPhotoGoneAtService();
+    else if (request->photos_kind() == ChangeMetadata)
       OnPhotoChangeAnswered(reply->succeeded());
     else
       OnServiceRecord(reply->succeeded());

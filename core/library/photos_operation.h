@@ -179,6 +179,15 @@ class PhotosOperation : public base::RefCountedThreadSafe<PhotosOperation>,
   // The photo is no longer there (deleted here, by a synchronisation or at
   // the service): the change has nothing to change and nothing is told.
   void OnPhotoChangeGone();
+  // The service says the photo is no longer there (another device deleted
+  // it before this computer's next sync): it leaves the albums of the cache
+  // that hold it, and the screen, as when a synchronisation finds it gone
+  // from them; then as OnPhotoChangeGone, so that a change queued behind
+  // this one finds it gone too and is not sent.
+  void OnPhotoGoneAtService();
+  void OnAlbumsOfGonePhoto(const scoped_refptr<Protobuf::CollectionList>& albums);
+  void OnAlbumPhotosOfGonePhoto(const UniqueID& album, const scoped_refptr<Protobuf::IdList>& ids);
+  void RemoveGonePhoto();
   // Reads the changed photo's record from the cache, for |answer|.
   void ReadChangedPhoto(void (PhotosOperation::*answer)(const scoped_refptr<Protobuf::PhotoList>&,
                                                         const scoped_refptr<Protobuf::IdList>&));
@@ -222,6 +231,10 @@ class PhotosOperation : public base::RefCountedThreadSafe<PhotosOperation>,
   // The change as kept over an exit until it is answered
   // (core/library/kept_changes.h); unset when none is kept.
   UniqueID m_keptId;
+  // A photo gone at the service: the albums whose photo lists are still to
+  // be read, and those found holding it.
+  int m_albumsToRead = 0;
+  std::vector<UniqueID> m_albumsHoldingGone;
 
   DISALLOW_COPY_AND_ASSIGN(PhotosOperation);
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "core/net/reply_collector.h"
 #include "core/net/url_request_status.h"
 #include "core/net/ws_client.h"
+#include "core/proto/Protobuf.pb.h"
 
 namespace Brindle {
 
@@ -184,7 +186,7 @@ void Probe::OnReplyCompleted(ReplyCollector* reply) {
   SetOnItsWay(false);
   // An answer ended the round already (NoteRequestEnded came first).
   const bool reached = reply->request_status().is_success() && reply->status_code() > 0;
-  const bool answered = reached && reply->status_code() < 500;
+  const bool answered = reached && (reply->status_code() < 500 || RefusalCode(*reply) != 0);
   if (!answered) Unanswered(reached ? Cause::kErrors : Cause::kNoAnswer);
 }
 
@@ -297,7 +299,8 @@ void PutInDoubt(Cause cause) {
 // ServiceAnswers ------------------------------------------------------------
 
 // static
-void ServiceAnswers::NoteRequestEnded(int status_code, const net::URLRequestStatus& status) {
+void ServiceAnswers::NoteRequestEnded(int status_code, const net::URLRequestStatus& status,
+                                      bool refusal) {
   if (status.status() == net::URLRequestStatus::CANCELED) return;
   AnswerState& state = State();
   if (!status.is_success()) {
@@ -306,7 +309,7 @@ void ServiceAnswers::NoteRequestEnded(int status_code, const net::URLRequestStat
     return;
   }
   if (status_code <= 0) return;
-  if (status_code >= 500) {
+  if (status_code >= 500 && !refusal) {
     PutInDoubt(Cause::kErrors);
     return;
   }
@@ -484,10 +487,34 @@ FailureKind KindOfFailure(const ReplyCollector& reply) {
   if (!status.is_success()) return FailureKind::kNetwork;
   if (reply.succeeded()) return FailureKind::kNone;
   const int code = reply.status_code();
+  // The service's own refusal, whatever status carries it.
+  if (RefusalCode(reply) != 0) return FailureKind::kRefused;
   if (code >= 500 || code == 408 || code == 429) return FailureKind::kServiceErrors;
   // A "200" whose body the transport could not use makes no sense.
   if (code == 200 && reply.wrong_data()) return FailureKind::kServiceErrors;
   return FailureKind::kRefused;
+}
+
+int RefusalCode(const ReplyCollector& reply) {
+  if (!reply.request_status().is_success() || reply.status_code() < 400) return 0;
+  const std::string& body = reply.body();
+  size_t begin = 0, end = body.size();
+  while (begin < end && std::isspace(static_cast<unsigned char>(body[begin]))) ++begin;
+  while (end > begin && std::isspace(static_cast<unsigned char>(body[end - 1]))) --end;
+  // Nine digits at most: no overflow, and longer text is no code.
+  if (begin == end || end - begin > 9) return 0;
+  int value = 0;
+  for (size_t i = begin; i < end; ++i) {
+    if (body[i] < '0' || body[i] > '9') return 0;
+    value = value * 10 + (body[i] - '0');
+  }
+  if (value == Protobuf::RESPONSE_OK || !Protobuf::ReturnCode_IsValid(value)) return 0;
+  return value;
+}
+
+bool RefusedAsGone(const ReplyCollector& reply) {
+  if (!reply.request_status().is_success()) return false;
+  return reply.status_code() == 404 || RefusalCode(reply) == Protobuf::DESTINATION_NOT_EXISTING;
 }
 
 // NetworkRetry --------------------------------------------------------------

@@ -93,13 +93,17 @@ class ServiceAnswers {
   using ProbeMaker = std::function<scoped_refptr<Transfer::WSClient>()>;
 
   // A request ended with HTTP status |status_code| (0: no response head)
-  // and transfer status |status|. A cancelled request tells nothing; a
-  // response of a status below 500 over a transfer that ended well is an
-  // answer, and wakes everything waiting for one; a transfer that broke off
-  // or never started marks the network down until the next answer, and
-  // leaves the service's reach in doubt until the probe has asked; an error
-  // answer (5xx) leaves it in doubt the same way, for the service's errors.
-  static void NoteRequestEnded(int status_code, const net::URLRequestStatus& status);
+  // and transfer status |status|; |refusal|: its body carries one of the
+  // service's own codes of refusal (RefusalCode). A cancelled request tells
+  // nothing; a response of a status below 500 over a transfer that ended
+  // well is an answer, and wakes everything waiting for one, and so is an
+  // error status that carries a refusal (the service's word on that one
+  // request); a transfer that broke off or never started marks the network
+  // down until the next answer, and leaves the service's reach in doubt
+  // until the probe has asked; any other error answer (5xx) leaves it in
+  // doubt the same way, for the service's errors.
+  static void NoteRequestEnded(int status_code, const net::URLRequestStatus& status,
+                               bool refusal = false);
   // A request that ended well brought a reply that makes no sense (not the
   // message asked for): the service answers errors, as with a 5xx.
   static void NoteOddReply();
@@ -165,8 +169,19 @@ bool FailedAtNetworkLevel(const ReplyCollector& reply);
 // network level, or the service answered an error of its own (5xx) or that
 // it is busy (408, 429).
 bool FailedForAPassingReason(const ReplyCollector& reply);
-// How |reply| failed (kNone when it succeeded or was cancelled).
+// How |reply| failed (kNone when it succeeded or was cancelled). An error
+// status whose body carries one of the service's codes of refusal is
+// kRefused: the service answered, and refused the request.
 FailureKind KindOfFailure(const ReplyCollector& reply);
+
+// The service's own code of refusal (a Protobuf::ReturnCode other than
+// RESPONSE_OK, as decimal text, white space around it allowed) that the
+// kept body of |reply|, answered with an error status, carries; 0 for none
+// (a success, a broken transfer, a body that is no such code).
+int RefusalCode(const ReplyCollector& reply);
+// Whether |reply| refuses its request because the item it is about is no
+// longer at the service: HTTP 404, or the code DESTINATION_NOT_EXISTING.
+bool RefusedAsGone(const ReplyCollector& reply);
 
 // One owner's retries: a growing pause between failures, one retry waiting at
 // a time. Not thread-safe: one owner on one thread.

@@ -200,7 +200,7 @@ void ReplyCollector::OnCompletedRequest(const net::URLRequestStatus& status,
   if (m_wrongData && m_statusCode == 200 && status.is_success())
     ServiceAnswers::NoteOddReply();
   else
-    ServiceAnswers::NoteRequestEnded(m_statusCode, status);
+    ServiceAnswers::NoteRequestEnded(m_statusCode, status, RefusalCode(*this) != 0);
   scoped_refptr<ReplyCollector> self(this);
   Owner* owner = m_owner;
   m_owner = nullptr;

@@ -857,6 +857,15 @@ void PhotoUploadJob::OnFinalMetadataCompleted(UploadRequest* request) {
   Finish(m_uploadData.get());
 }
 
+namespace {
+
+// The first and the final message of an upload, as against its data.
+bool IsMessageRequest(int32 kind) {
+  return kind == UPLOAD_FIRST_METADATA || kind == UPLOAD_FINAL_METADATA;
+}
+
+}  // namespace
+
 bool PhotoUploadJob::RetryLater(UploadRequest* request) {
   const int32 code = UploadResultCode(*request);
   // The service's own word on the request (no room left, the album gone) is
@@ -878,7 +887,9 @@ bool PhotoUploadJob::RetryLater(UploadRequest* request, FailureKind failure) {
     // try: nothing is tried while the service is found unreachable, and the
     // round comes at its first good answer. Only refusals count, over time,
     // not per request.
-    if (failure == FailureKind::kRefused && m_retry.tries() >= kMaxRetries) return false;
+    if (failure == FailureKind::kRefused &&
+        (IsMessageRequest(kind) || m_retry.tries() >= kMaxRetries))
+      return false;
     const int64 delay_ms = m_retry.ScheduleThroughTrouble(
         FROM_HERE, [this]() { SendParked(); }, failure);
     m_retryCount = m_retry.tries();

@@ -33,12 +33,15 @@ class UploadRequest;
 inline constexpr int32 kDefaultPartSize = 524288;
 // Requests of one job running at a time.
 inline constexpr size_t kMaxRunningRequests = 3;
-// Rounds of retries in a row of one job whose requests the service refuses
-// (a 4xx answer): none, the same request would be refused again, and the
-// upload fails at once, as on a refusal in the service's own words (no free
-// space, the album gone). Failures that pass (the network, the service's
-// errors) use no round: they are waited out however long they last.
-inline constexpr int32 kMaxRetries = 0;
+// Rounds of retries in a row of one job whose data requests (thumbnail,
+// display copy, parts) the service refuses (an answer that says the request
+// itself is wrong, a 4xx or a code of refusal): each round after a growing
+// pause on the retry clock, and a success starts the count again. A refused
+// message (the first and the final one) and a refusal in the service's own
+// words that is final (no free space, the album gone) end the upload at
+// once. Failures that pass (the network, the service's errors) use no
+// round: they are waited out however long they last.
+inline constexpr int32 kMaxRetries = 10;
 // Bytes of a reply body that are kept.
 inline constexpr size_t kMaxReplyBody = 65536;
 

@@ -477,8 +477,8 @@ TEST_P(WholeDayTest, AUsersWholeDay) {
 
 void NoFaults(WholeDayTest*) {}
 
-// The upload handlers refuse and drop some requests; the failed photos are
-// retried by the user.
+// The upload handlers refuse and drop some requests: a refused message fails
+// its photo, which the user retries; refused data is tried again by itself.
 void UploadFaults(WholeDayTest* test) {
   auto add = [test](fake::UploadRequest request, fake::UploadFault::Action action, int status,
                     int skip, int times) {
@@ -492,6 +492,7 @@ void UploadFaults(WholeDayTest* test) {
   };
   add(fake::UploadRequest::kThumbnail, fake::UploadFault::kStatus, 500, 3, 2);
   add(fake::UploadRequest::kDisplay, fake::UploadFault::kStatus, 404, 5, 1);
+  add(fake::UploadRequest::kMetadata, fake::UploadFault::kStatus, 400, 8, 1);
   add(fake::UploadRequest::kOriginal, fake::UploadFault::kDrop, 0, 10, 3);
   add(fake::UploadRequest::kMetadata, fake::UploadFault::kDrop, 0, 20, 1);
   add(fake::UploadRequest::kMetadata, fake::UploadFault::kEmpty, 0, 30, 1);

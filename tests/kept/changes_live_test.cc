@@ -105,6 +105,7 @@ class KeptChangesTest : public LiveDataLayerTest {
   }
 
   GuiDataManager* manager() { return root()->modules(); }
+  DataLayer* layer() { return root()->data_layer(); }
   AlbumsModel* albums() { return manager()->GetAlbumsModel(); }
   PhotosModel* photos() { return manager()->GetPhotosModel(); }
 
@@ -859,6 +860,97 @@ TEST_F(KeptChangesTest, AChangeAnsweredAfterItsItemWasDeletedTellsNothing) {
     EXPECT_TRUE(photo_gone(this, p));
   }
   board_->Unwatch("PUT", "photo/metadata");
+}
+
+// Another device deleted an album before this computer's next sync; a change
+// of it made here is refused because the album is no longer there. No
+// failure is told about it, the album leaves the cache and the screen (the
+// left panel's model) as when a sync finds it gone, and a change queued
+// behind the refused one is not sent.
+TEST_F(KeptChangesTest, AChangeOfAnAlbumAnotherDeviceDeletedTellsNothingAndTheAlbumGoes) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  OtherDevice other(&service_);
+  ASSERT_NO_FATAL_FAILURE(other.SignIn("alice@x.cn", "pass一二"));
+  board_->PassThrough(other.cookie());
+  struct Case {
+    const char* name;
+    std::function<void(KeptChangesTest*, int64)> make;
+    // The change waits at the switchboard (renames and covers), and a
+    // change queued behind it is made meanwhile.
+    bool waits;
+  };
+  const Case cases[] = {
+      {"rename", [](KeptChangesTest* t, int64 a) { t->albums()->RenameAlbum(Id(a), L"乙"); }, true},
+      {"cover",
+       [](KeptChangesTest* t, int64 a) { t->albums()->ChangeAlbumCover(Id(a), Id(a * 10 + 3)); },
+       true},
+      {"share list",
+       [](KeptChangesTest* t, int64 a) {
+         scoped_refptr<Protobuf::ShareToList> list(new Protobuf::ShareToList);
+         Protobuf::User* user = list->add_share_to();
+         user->set_login_id("bob@x.cn");
+         user->set_account_type("mail");
+         t->layer()->ChangeAlbumShareToList(Id(a), list);
+       },
+       false},
+      {"photos removed",
+       [](KeptChangesTest* t, int64 a) {
+         t->albums()->DeletePhotosFromAlbum(Id(a), {Id(a * 10 + 1)});
+       },
+       false},
+      {"deleted here too", [](KeptChangesTest* t, int64 a) { t->albums()->DeleteAlbum(Id(a)); },
+       false},
+  };
+  int64 album = kFirstAlbum;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int64 a = album++;
+    const std::string hex = Id(a).ToHexString();
+    ASSERT_EQ(200, other.Send("DELETE", "album/" + hex, Protobuf::IdList()));
+    ASSERT_EQ("(none)", AlbumAtService(a));
+    ASSERT_NE("(none)", AlbumOnScreen(a)) << "not synchronised here yet";
+    const size_t arrived = board_->arrived();
+    c.make(this, a);
+    if (c.waits) {
+      ASSERT_TRUE(RunUntil([&] { return board_->arrived() == arrived + 1; }));
+      albums()->RenameAlbum(Id(a), L"丙");
+      // The service's own handler answers: the album is not there.
+      ASSERT_TRUE(board_->Give(arrived, Answer::kTake));
+    }
+    ASSERT_TRUE(RunUntil([&] { return AlbumOnScreen(a) == "(none)"; }));
+    ASSERT_TRUE(RunUntil([&] { return PendingChanges() == 0; }));
+    Settle();
+    EXPECT_EQ("(none)", AlbumInCache(a));
+    EXPECT_EQ(1, hub_.Count("deleted " + hex));
+    for (const char* failure :
+         {"change error ", "share error ", "delete photos error ", "delete error "})
+      EXPECT_EQ(0, hub_.Count(failure + hex)) << failure;
+    EXPECT_EQ(arrived + (c.waits ? 1 : 0), board_->arrived()) << "nothing more went for it";
+  }
+}
+
+// A change of a photo the service refuses because the photo is no longer
+// there (its code for an item that does not exist): nothing is told, the
+// photo leaves the cache and the screen, and a note queued behind the turn
+// is not sent.
+TEST_F(KeptChangesTest, AChangeOfAPhotoTheServiceNoLongerHasTellsNothingAndThePhotoGoes) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  // In the first album alone.
+  const int64 n = kFirstPhoto + 19;
+  const std::string hex = Id(n).ToHexString();
+  ASSERT_NE("(none)", PhotoOnScreen(n));
+  const size_t arrived = board_->arrived();
+  ASSERT_TRUE(photos()->RotatePhoto(Id(n), 90));
+  ASSERT_TRUE(RunUntil([&] { return board_->arrived() == arrived + 1; }));
+  photos()->SetPhotoComment(Id(n), L"晚霞");
+  ASSERT_TRUE(board_->Give(arrived, Answer::kGone));
+  ASSERT_TRUE(RunUntil([&] { return PendingChanges() == 0; }));
+  Settle();
+  EXPECT_EQ("(none)", PhotoInCache(n));
+  EXPECT_EQ("(none)", PhotoOnScreen(n));
+  EXPECT_EQ(1, hub_.Count("photos- " + Id(1).ToHexString() + " " + hex));
+  EXPECT_EQ(0, hub_.Count("change photo error " + hex));
+  EXPECT_EQ(arrived + 1, board_->arrived()) << "the note behind it was not sent";
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ enum class Answer {
   kRefuse,  // 500, nothing changed
   kPage,    // 200 with an HTML page in the service's place, nothing changed
   kNever,   // the head and no more: the request is over only when the client lets go
+  kGone,    // 500 with the service's code for an item that does not exist (127)
 };
 
 inline const char* AnswerName(Answer answer) {
@@ -35,6 +36,7 @@ inline const char* AnswerName(Answer answer) {
     case Answer::kRefuse: return "refused";
     case Answer::kPage: return "a page";
     case Answer::kNever: return "never answered";
+    case Answer::kGone: return "gone";
   }
   return "?";
 }
@@ -96,6 +98,7 @@ class Switchboard {
     switch (answer) {
       case Answer::kTake: return next(request);
       case Answer::kRefuse: return fake::FakeResponse::Text(500, "refused");
+      case Answer::kGone: return fake::FakeResponse::Text(500, "127");
       case Answer::kPage: {
         fake::FakeResponse page = fake::FakeResponse::Text(
             200, "<!DOCTYPE html><html><body>Service busy, try later</body></html>");

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/net/http_response_headers.h"
+#include "core/net/reply_collector.h"
 #include "core/net/url_request_status.h"
 #include "core/net/ws_client.h"
 #include "tests/common/ui_loop_test.h"
@@ -290,6 +292,77 @@ TEST_F(NetworkRetryTest, ServiceErrorsAreWaitedOutAndOnlyRefusalsAreTries) {
     EXPECT_EQ(1, runs);
     EXPECT_EQ(WaitReason::kNone, retry.reason());
   }
+}
+
+// An error answer whose body carries one of the service's own codes of
+// refusal is the service's word on that request: a refusal, and an answer
+// that wakes what waits, not trouble of the service; only a code the client
+// knows counts, and only a 404 or the code for a target that does not exist
+// says the item is gone.
+TEST_F(NetworkRetryTest, AnErrorAnswerCarryingACodeOfRefusalIsNoServiceTrouble) {
+  using Brindle::FailureKind;
+  using Brindle::WaitReason;
+  struct Ends : public Brindle::ReplyCollector::Owner {
+    void OnReplyCompleted(Brindle::ReplyCollector*) override {}
+  } owner;
+  struct Case {
+    const char* name;
+    int status_code;
+    std::string body;
+    FailureKind kind;
+    int refusal;
+    bool gone;
+  };
+  const Case cases[] = {
+      {"500 without a body", 500, "", FailureKind::kServiceErrors, 0, false},
+      {"500 with a page", 500, "<html>oops</html>", FailureKind::kServiceErrors, 0, false},
+      {"500 with the code of no room", 500, "126", FailureKind::kRefused, 126, false},
+      {"500 with the code of a target gone", 500, "127", FailureKind::kRefused, 127, true},
+      {"503 with another code, spaced", 503, " 113\r\n", FailureKind::kRefused, 113, false},
+      {"500 with the code of success", 500, "0", FailureKind::kServiceErrors, 0, false},
+      {"500 with a number no code", 500, "99", FailureKind::kServiceErrors, 0, false},
+      {"500 with a code and more", 500, "127x", FailureKind::kServiceErrors, 0, false},
+      {"404", 404, "no such album", FailureKind::kRefused, 0, true},
+      {"400 with a code", 400, "127", FailureKind::kRefused, 127, true},
+      {"200 with a code", 200, "127", FailureKind::kNone, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ServiceAnswers::ResetForTesting();
+    int woken = 0;
+    ASSERT_TRUE(ServiceAnswers::WaitForAnswer(FROM_HERE, [&woken]() { ++woken; }));
+    const uint64 answers = ServiceAnswers::AnswerCount();
+    scoped_refptr<Brindle::ReplyCollector> reply(new Brindle::ReplyCollector(&owner));
+    reply->KeepBody();
+    reply->StartForTesting(nullptr);
+    Transfer::ResourceResponseInfo head;
+    head.headers =
+        new net::HttpResponseHeaders("HTTP/1.1 " + std::to_string(c.status_code) + " X", {});
+    reply->OnReceivedResponse(head);
+    if (!c.body.empty()) reply->OnReceivedData(c.body.data(), static_cast<int32>(c.body.size()));
+    reply->OnCompletedRequest(kSuccess, std::string(), base::Time());
+    RunPending();
+    EXPECT_EQ(c.kind, Brindle::KindOfFailure(*reply));
+    EXPECT_EQ(c.refusal, Brindle::RefusalCode(*reply));
+    EXPECT_EQ(c.gone, Brindle::RefusedAsGone(*reply));
+    // The service answered, unless the error was its own trouble.
+    const bool trouble = c.kind == FailureKind::kServiceErrors;
+    EXPECT_EQ(trouble ? WaitReason::kServiceErrors : WaitReason::kNone, ServiceAnswers::Trouble());
+    EXPECT_EQ(trouble ? 0 : 1, woken);
+    EXPECT_EQ(answers + (trouble ? 0 : 1), ServiceAnswers::AnswerCount());
+  }
+  // A transfer that broke off carries no refusal, whatever came before.
+  scoped_refptr<Brindle::ReplyCollector> reply(new Brindle::ReplyCollector(&owner));
+  reply->KeepBody();
+  reply->StartForTesting(nullptr);
+  Transfer::ResourceResponseInfo head;
+  head.headers = new net::HttpResponseHeaders("HTTP/1.1 500 X", {});
+  reply->OnReceivedResponse(head);
+  reply->OnReceivedData("127", 3);
+  reply->OnCompletedRequest(kBrokeOff, std::string(), base::Time());
+  EXPECT_EQ(FailureKind::kNetwork, Brindle::KindOfFailure(*reply));
+  EXPECT_EQ(0, Brindle::RefusalCode(*reply));
+  EXPECT_FALSE(Brindle::RefusedAsGone(*reply));
 }
 
 // However long the trouble lasts, its pauses grow to a few seconds and stay

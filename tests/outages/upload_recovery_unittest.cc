@@ -36,13 +36,14 @@ class UploadRecoveryTest : public UploadTest {
     UploadTest::TearDown();
   }
 
-  // |count| photos imported into the paused queue; their files.
-  std::vector<FilePath> ImportPaused(int count) {
+  // |count| photos imported into the paused queue (files named after
+  // |prefix|, the first |width| pixels wide); their files.
+  std::vector<FilePath> ImportPaused(int count, const std::string& prefix = "o", int width = 64) {
     importer()->Pause();
     std::vector<FilePath> files;
     for (int i = 0; i < count; ++i) {
       files.push_back(
-          WriteFile("o" + std::to_string(i) + ".jpg", image_test::MakeJpeg(64 + i, 48, 60)));
+          WriteFile(prefix + std::to_string(i) + ".jpg", image_test::MakeJpeg(width + i, 48, 60)));
     }
     const int completed = recorder_.Count(Heard::IMPORT_COMPLETED);
     Append(kAlbum, files);
@@ -97,6 +98,84 @@ TEST_F(UploadRecoveryTest, ThirtyUploadsThroughAnOutageArriveOnceWithoutAClick) 
   EXPECT_FALSE(recorder_.uploads_waiting);
   ASSERT_EQ(static_cast<size_t>(kPhotos), upload_->PhotoIds().size());
   for (int i = 0; i < kPhotos; ++i) ExpectHeldOnce(ImportedId(static_cast<size_t>(i)), files[i]);
+}
+
+// The service refuses a photo's data (a 4xx, or an error status carrying
+// one of its codes of refusal): the photo spends its few tries, each after
+// a longer pause than the one before, then fails with the service's error;
+// refused fewer times, it goes without a word. The photo behind it goes
+// either way.
+TEST_F(UploadRecoveryTest, RefusedDataSpendsAFewTriesAtGrowingPauses) {
+  using fake::UploadFault;
+  struct Case {
+    const char* name;
+    int status;
+    const char* body;
+    int times;  // -1: every time
+  };
+  const Case cases[] = {
+      {"400 every time", 400, "bad part", -1},
+      {"a 500 with a code of refusal every time", 500, "113", -1},
+      {"refused three times, then taken", 400, "bad part", 3},
+  };
+  size_t imported = 0;
+  int done = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<FilePath> files =
+        ImportPaused(2, "r" + std::to_string(imported), 64 + static_cast<int>(imported));
+    const UniqueID head = ImportedId(imported);
+    // The service holds the head's copies already: only its one part goes,
+    // so that no other success starts its count of tries again.
+    Protobuf::UploadStatus held;
+    held.set_thumbnailstauts(true);
+    held.set_displaystatus(true);
+    held.set_partsize(65536);
+    held.set_partcount(1);
+    held.add_originalstatus(0);
+    held.add_originalstatus(0);
+    held.set_encryptkey("");
+    upload_->SetNextStatus(head.ToBytes(), held.SerializePartialAsString());
+    UploadFault fault;
+    fault.request = fake::UploadRequest::kOriginal;
+    fault.action = UploadFault::kStatus;
+    fault.status = c.status;
+    fault.body = c.body;
+    fault.times = c.times;
+    fault.photo = head.ToBytes();
+    upload_->AddFault(fault);
+    const size_t asked = retry_clock_->requested_delays().size();
+    const int errors = recorder_.Count(Heard::UPLOAD_ERROR);
+    const bool fails = c.times < 0;
+    importer()->Continue();
+    RunUntilWithRetries(
+        [&]() { return recorder_.CountStatus(Brindle::UPLOAD_DONE) == done + (fails ? 1 : 2); });
+    WaitUntilQueueEmpty();
+    const int tries = fails ? Brindle::kMaxRetries + 1 : c.times + 1;
+    EXPECT_EQ(static_cast<size_t>(tries),
+              service_.RequestsFor("photo/original/" + head.ToHexString()).size());
+    const std::vector<int64> all = retry_clock_->requested_delays();
+    const std::vector<int64> pauses(all.begin() + asked, all.end());
+    ASSERT_EQ(static_cast<size_t>(tries - 1), pauses.size());
+    outage_test::ExpectPausesGrowUpToTheCap(pauses);
+    if (fails) {
+      ASSERT_EQ(errors + 1, recorder_.Count(Heard::UPLOAD_ERROR));
+      const Heard failure = recorder_.Of(Heard::UPLOAD_ERROR).back();
+      EXPECT_EQ(head, failure.photo);
+      EXPECT_EQ(error_code::SERVER_ERROR, failure.value);
+      EXPECT_FALSE(upload_->Complete(head.ToBytes()));
+    } else {
+      EXPECT_EQ(errors, recorder_.Count(Heard::UPLOAD_ERROR));
+      // Its original arrived whole (its copies the service said it held).
+      std::string original, on_disk;
+      ASSERT_TRUE(upload_->Original(head.ToBytes(), &original));
+      ASSERT_TRUE(file_util::ReadFileToString(files[0], &on_disk));
+      EXPECT_TRUE(original == on_disk);
+    }
+    ExpectHeldOnce(ImportedId(imported + 1), files[1]);
+    done += fails ? 1 : 2;
+    imported += 2;
+  }
 }
 
 // The service refuses the photo's requests themselves (a 4xx answer): the

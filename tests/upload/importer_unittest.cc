@@ -295,15 +295,18 @@ TEST_F(ImporterTest, ServiceAnswersMapToCodes) {
   const FaultCase cases[] = {
       {"space", Fault(UploadRequest::kMetadata, UploadFault::kStatus, 500, "126", 1), 8,
        UploadRequest::kMetadata, 1, 1},
-      // A refusal whose body is no code of the service's; a 500 of that
-      // kind, a request the network broke off or a metadata answer without
-      // the upload state is waited out instead (the outage tests).
+      // A refused message ends the upload at once. A 500 whose body is no
+      // code of the service's, a request the network broke off or a
+      // metadata answer without the upload state is waited out instead
+      // (the outage tests).
       {"letters", Fault(UploadRequest::kMetadata, UploadFault::kStatus, 400, "abc", 1), 6,
        UploadRequest::kMetadata, 1, 1},
-      {"not ascii", Fault(UploadRequest::kThumbnail, UploadFault::kStatus, 400, "\xff\xfe", 1), 6,
-       UploadRequest::kThumbnail, 1, 1},
-      {"404", Fault(UploadRequest::kDisplay, UploadFault::kStatus, 404, "", 1), 6,
-       UploadRequest::kDisplay, 1, 1},
+      // Refused data spends its tries (the copies held, so that only the
+      // part goes and no other success starts the count again).
+      {"not ascii", Fault(UploadRequest::kOriginal, UploadFault::kStatus, 400, "\xff\xfe", -1), 6,
+       UploadRequest::kOriginal, Brindle::kMaxRetries + 1, Brindle::kMaxRetries + 1, true},
+      {"404", Fault(UploadRequest::kOriginal, UploadFault::kStatus, 404, "", -1), 6,
+       UploadRequest::kOriginal, Brindle::kMaxRetries + 1, Brindle::kMaxRetries + 1, true},
       {"album gone", Fault(UploadRequest::kMetadata, UploadFault::kStatus, 500, "127", 1), 7,
        UploadRequest::kMetadata, 1, 1},
   };
@@ -390,7 +393,7 @@ struct TaskListAnswer {
 };
 
 TEST_F(ImporterTest, FailedUploadIsListedAndRetried) {
-  upload_->AddFault(Fault(fake::UploadRequest::kThumbnail, fake::UploadFault::kStatus, 404, "", 1));
+  upload_->AddFault(Fault(fake::UploadRequest::kMetadata, fake::UploadFault::kStatus, 400, "x", 1));
   std::vector<FilePath> files = Jpegs("t", 2);
   Append(kAlbum, files);
   WaitForEvents(Heard::UPLOAD_ERROR, 1);
@@ -687,7 +690,7 @@ TEST_F(ImporterTest, CancellingTheHeadTheQueueWaitsForEndsTheWaitForThePhotosBeh
     // A photo of a known album fails once its album was settled, and waits
     // for a retry.
     upload_->AddFault(
-        Fault(fake::UploadRequest::kThumbnail, fake::UploadFault::kStatus, 404, "", 1));
+        Fault(fake::UploadRequest::kMetadata, fake::UploadFault::kStatus, 400, "x", 1));
     const std::vector<FilePath> behind = Jpegs(prefix + "behind", 1);
     Append(kAlbum, behind);
     RunUntil([&since]() { return since(Heard::UPLOAD_ERROR).size() == 1; });

@@ -218,8 +218,8 @@ class LoadAheadTest : public UploadTest {
 TEST_F(LoadAheadTest, RetriedPhotoIsLoadedBeforeAFileImportedAfterIt) {
   // The first photo fails and waits in the failed list.
   fake::UploadFault fault;
-  fault.request = fake::UploadRequest::kThumbnail;
-  fault.status = 404;
+  fault.request = fake::UploadRequest::kMetadata;
+  fault.status = 400;
   upload_->AddFault(fault);
   Append(kAlbum, Jpeg("retried", 1));
   RunUntil([this]() { return recorder_.Count(Heard::UPLOAD_ERROR) == 1; });
@@ -268,8 +268,8 @@ TEST_F(LoadAheadTest, RetriedPhotoIsLoadedBeforeAFileImportedAfterIt) {
 TEST_F(LoadAheadTest, PhotoRetriedBehindTheHeadTakesAFreeLoadingSlotAtOnce) {
   // The first photo fails and waits in the failed list.
   fake::UploadFault fault;
-  fault.request = fake::UploadRequest::kThumbnail;
-  fault.status = 404;
+  fault.request = fake::UploadRequest::kMetadata;
+  fault.status = 400;
   upload_->AddFault(fault);
   const std::vector<FilePath> again = Jpeg("again", 1);
   Append(kAlbum, again);
