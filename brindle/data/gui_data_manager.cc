@@ -2,6 +2,7 @@
 
 #include "brindle/data/albums.h"
 #include "brindle/data/configuration_model.h"
+#include "brindle/data/contacts_model.h"
 #include "brindle/data/daily_update_model.h"
 #include "brindle/data/data_proxy.h"
 #include "brindle/data/new_contacts_model.h"
@@ -43,6 +44,7 @@ UserProfileModel* GuiDataManager::ModuleFactory::CreateUserProfileModel() {
 NewContactsModel* GuiDataManager::ModuleFactory::CreateNewContactsModel() {
   return new NewContactsModel;
 }
+ContactsModel* GuiDataManager::ModuleFactory::CreateContactsModel() { return new ContactsModel; }
 SpaceInfoModel* GuiDataManager::ModuleFactory::CreateSpaceInfoModel() { return new SpaceInfoModel; }
 PushMessageModel* GuiDataManager::ModuleFactory::CreatePushMessageModel() {
   return new PushMessageModel;
@@ -64,6 +66,7 @@ GuiDataManager::GuiDataManager(DataLayer* layer, ModuleFactory* factory) : layer
   photos_ = factory->CreatePhotosModel();
   user_profile_ = factory->CreateUserProfileModel();
   new_contacts_ = factory->CreateNewContactsModel();
+  contacts_ = factory->CreateContactsModel();
   space_info_ = factory->CreateSpaceInfoModel();
   push_messages_ = factory->CreatePushMessageModel();
   system_configuration_ = factory->CreateConfigurationModel(false);
@@ -96,6 +99,7 @@ void GuiDataManager::ConnectModules() {
   photos_->Connect(proxy_.get());
   user_profile_->Connect(proxy_.get());
   new_contacts_->Connect(proxy_.get());
+  contacts_->Connect(layer_, notification_.get());
   space_info_->Connect(proxy_.get());
   push_messages_->Connect(albums_.get(), new_contacts_.get(), proxy_.get());
 }
@@ -111,6 +115,7 @@ DailyUpdateModel* GuiDataManager::GetDailyUpdateModel() const { return daily_upd
 NewbieTaskModel* GuiDataManager::GetNewbieTaskModel() const { return newbie_tasks_.get(); }
 UserProfileModel* GuiDataManager::GetUserProfileModel() const { return user_profile_.get(); }
 NewContactsModel* GuiDataManager::GetNewContactsModel() const { return new_contacts_.get(); }
+ContactsModel* GuiDataManager::GetContactsModel() const { return contacts_.get(); }
 SpaceInfoModel* GuiDataManager::GetSpaceInfoModel() const { return space_info_.get(); }
 PushMessageModel* GuiDataManager::GetPushMessageModel() const { return push_messages_.get(); }
 
@@ -131,6 +136,7 @@ bool GuiDataManager::InitModules() {
   thumbnails_->Init();
   user_profile_->Init();
   new_contacts_->Init();
+  contacts_->Init();
   space_info_->Init();
   daily_updates_->Init();
   newbie_tasks_->Init();
@@ -150,6 +156,7 @@ void GuiDataManager::ShutdownModules() {
   newbie_tasks_->Shutdown();
   daily_updates_->Shutdown();
   space_info_->Shutdown();
+  contacts_->Shutdown();
   new_contacts_->Shutdown();
   user_profile_->Shutdown();
   operation_results_->Shutdown();

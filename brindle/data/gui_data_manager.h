@@ -6,6 +6,7 @@
 
 class AlbumsModel;
 class ConfigurationModel;
+class ContactsModel;
 class DailyUpdateModel;
 class DataLayer;
 class DataProxy;
@@ -41,6 +42,7 @@ class GuiDataManager {
     virtual NewbieTaskModel* CreateNewbieTaskModel();
     virtual UserProfileModel* CreateUserProfileModel();
     virtual NewContactsModel* CreateNewContactsModel();
+    virtual ContactsModel* CreateContactsModel();
     virtual SpaceInfoModel* CreateSpaceInfoModel();
     virtual PushMessageModel* CreatePushMessageModel();
     virtual ConfigurationModel* CreateConfigurationModel(bool user);
@@ -65,6 +67,8 @@ class GuiDataManager {
   NewbieTaskModel* GetNewbieTaskModel() const;
   UserProfileModel* GetUserProfileModel() const;
   NewContactsModel* GetNewContactsModel() const;
+  // The user's contacts, for every view that names or offers to add one.
+  ContactsModel* GetContactsModel() const;
   SpaceInfoModel* GetSpaceInfoModel() const;
   PushMessageModel* GetPushMessageModel() const;
   OperationResultModel* GetOperationResultModel() const;
@@ -92,6 +96,7 @@ class GuiDataManager {
   scoped_refptr<NewbieTaskModel> newbie_tasks_;
   scoped_refptr<UserProfileModel> user_profile_;
   scoped_refptr<NewContactsModel> new_contacts_;
+  scoped_refptr<ContactsModel> contacts_;
   scoped_refptr<SpaceInfoModel> space_info_;
   scoped_refptr<PushMessageModel> push_messages_;
   scoped_refptr<ConfigurationModel> system_configuration_;

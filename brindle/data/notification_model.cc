@@ -44,4 +44,5 @@ void NotificationModel::NotifyUploadProgress(const UniqueID& photo, int32 percen
 
 void NotificationModel::SetContactList(const scoped_refptr<Protobuf::ContactList>& contacts) {
   contact_list_ = contacts;
+  FOR_EACH_OBSERVER(NotificationModelObserver, observers_, OnContactListKept());
 }

@@ -16,6 +16,8 @@ class NotificationModelObserver {
                               const scoped_refptr<RefusedFileList>& refused) {}
   // Told once for every album that holds the photo; |percent| is 0 to 100.
   virtual void OnUploadProgress(const UniqueID& album, const UniqueID& photo, int32 percent) {}
+  // A new contact list is kept (GetContactList).
+  virtual void OnContactListKept() {}
 
  protected:
   virtual ~NotificationModelObserver() {}
@@ -44,7 +46,7 @@ class NotificationModel : public DataModule {
                                   const scoped_refptr<RefusedFileList>& refused);
   // |percent| is 0 to 100; told per album holding the photo, in id order.
   virtual void NotifyUploadProgress(const UniqueID& photo, int32 percent);
-  // Replaces the kept contact list.
+  // Replaces the kept contact list and tells the observers.
   virtual void SetContactList(const scoped_refptr<Protobuf::ContactList>& contacts);
   // The latest contact list, or null before the first.
   scoped_refptr<Protobuf::ContactList> GetContactList() const { return contact_list_; }

@@ -10,7 +10,8 @@ namespace {
 
 MainUIHub::Parts HubParts(PageNavigator* navigator, ViewMakers* makers,
                           AppModalDialogQueue* dialogs, ViewRegistry* views,
-                          SlideShowController* slide_show, BrindleThemeProvider* theme) {
+                          SlideShowController* slide_show, BrindleThemeProvider* theme,
+                          ContactsModel* contacts) {
   MainUIHub::Parts parts;
   parts.theme = theme;
   parts.navigator = navigator;
@@ -18,6 +19,7 @@ MainUIHub::Parts HubParts(PageNavigator* navigator, ViewMakers* makers,
   parts.dialogs = dialogs;
   parts.views = views;
   parts.slide_show = slide_show;
+  parts.contacts = contacts;
   return parts;
 }
 
@@ -32,7 +34,8 @@ ProgramRoot::ProgramRoot(const Options& options)
       modules_(data_layer_, options.modules),
       slide_show_(modules_.GetAlbumsModel()),
       navigator_(&makers_),
-      hub_(HubParts(&navigator_, &makers_, &dialogs_, &views_, &slide_show_, &theme_)),
+      hub_(HubParts(&navigator_, &makers_, &dialogs_, &views_, &slide_show_, &theme_,
+                    modules_.GetContactsModel())),
       controller_(options.make_controller ? options.make_controller(controller_parts()) : nullptr) {
 }
 

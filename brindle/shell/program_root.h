@@ -33,8 +33,8 @@
 //   navigator    the page navigator (PageNavigator), making pages with the
 //                makers; the pages live until log-out or until it ends
 //   hub          the main-UI hub (MainUIHub) over the navigator, the makers,
-//                the dialogs, the views and the slide show; owns the main
-//                window from InitMainUI on
+//                the dialogs, the views, the slide show and the modules'
+//                contacts; owns the main window from InitMainUI on
 //   controller   the WorkflowController, made from controller_parts() by the
 //                options' maker (none without one: page tests), the hub's
 //                ShellCommands while it lives

@@ -36,11 +36,14 @@ WorkflowController::WorkflowController(const ControllerParts& parts)
       page_addresses_(parts.settings) {
   hub_->SetCommands(this);
   ObserveProxy();
+  contacts_ = modules_ ? modules_->GetContactsModel() : nullptr;
+  if (contacts_) contacts_->AddObserver(this);
 }
 
 WorkflowController::~WorkflowController() {
   if (hub_->commands() == this) hub_->SetCommands(nullptr);
   if (contacts_source_) contacts_source_->observers().RemoveObserver(this);
+  if (contacts_) contacts_->RemoveObserver(this);
   StopObserving();
   if (update_service_) {
     update_service_->ClearDelegate();
@@ -97,6 +100,18 @@ void WorkflowController::ObserveProxy() {
 
 void WorkflowController::OnContactListArrived() { OnRefresh(); }
 
+void WorkflowController::OnContactAdded(const scoped_refptr<Protobuf::Contact>& contact) {
+  OnRefresh();
+}
+
+void WorkflowController::OnContactRemoved(const scoped_refptr<Protobuf::Contact>& contact) {
+  OnRefresh();
+}
+
+void WorkflowController::OnContactChanged(const scoped_refptr<Protobuf::Contact>& contact) {
+  OnRefresh();
+}
+
 void WorkflowController::OnCacheNotice(const scoped_refptr<cache::CacheNotice>& notice) {
   if (notice) ShowCacheMessage(CacheNoticeText(*notice));
 }
@@ -106,9 +121,8 @@ void WorkflowController::ShowCacheMessage(const QString& text) {
 }
 
 void WorkflowController::OnRefresh() {
-  // The contacts page takes the new list first: the news rows then ask it
-  // who may be added and by what name.
-  hub_->ReloadContactPage();
+  // The contacts model holds the change already: the news rows ask it who
+  // may be added and by what name.
   modules_->GetDailyUpdateModel()->NotifyObservers();
 }
 
@@ -224,7 +238,6 @@ void WorkflowController::OnNotificationsPending() {
 
 void WorkflowController::OnViewRegistered(int id, QWidget* view) {
   if (id == VIEW_ID_THUMBNAIL_STRIP) thumbnail_strip_view_ = view;
-  if (id == VIEW_ID_CONTACT_PAGE) contact_page_view_ = view;
 }
 
 bool WorkflowController::LoadConfig() { return page_addresses_->Load(); }

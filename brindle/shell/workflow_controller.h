@@ -13,6 +13,7 @@
 #include "base/basictypes.h"
 #include "base/ref_counted.h"
 #include "brindle/data/albums.h"
+#include "brindle/data/contacts_model.h"
 #include "brindle/data/data_proxy.h"
 #include "brindle/data/notification_model.h"
 #include "brindle/data/push_message_model.h"
@@ -65,6 +66,7 @@ class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>
                            public ViewRegistryObserver,
                            public UpdateServiceDelegate,
                            public DataProxyObserver,
+                           public ContactsObserver,
                            public ShellCommands {
  public:
   // |parts|: what it works through (none owned, none null).
@@ -79,11 +81,13 @@ class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>
   // Stops observing, then stops the data modules (and the data layer).
   virtual void Shutdown();
 
-  // A contact list arrived from a synchronisation: the pages that show
-  // contacts and the activity log read again. The data proxy tells it
-  // (DataProxyObserver::OnContactListArrived); the controller observes the
-  // proxy for its whole life, from the first moment the GUI data manager
-  // exists (its construction or Init).
+  // The contacts changed: the activity log reads again (who may be added,
+  // by what name). The data proxy tells of a contact list arrived from a
+  // synchronisation (DataProxyObserver::OnContactListArrived), the contacts
+  // model of a change the user made or the service refused
+  // (ContactsObserver); the controller observes both for its whole life,
+  // from the first moment the GUI data manager exists (its construction or
+  // Init).
   virtual void OnRefresh();
 
   // Posts DelayedInitialize to the UI thread, then makes and shows the main
@@ -145,7 +149,6 @@ class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>
 
   // The views kept from the view registry (null when not registered).
   QWidget* thumbnail_strip_view() const { return thumbnail_strip_view_; }
-  QWidget* contact_page_view() const { return contact_page_view_; }
 
   bool albums_handled() const { return albums_handled_; }
 
@@ -167,7 +170,12 @@ class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>
   void OnContactListArrived() override;
   void OnCacheNotice(const scoped_refptr<cache::CacheNotice>& notice) override;
 
-  // ViewRegistryObserver: keeps the strip's and the contact page's views.
+  // ContactsObserver: a contact added, removed or renamed (OnRefresh).
+  void OnContactAdded(const scoped_refptr<Protobuf::Contact>& contact) override;
+  void OnContactRemoved(const scoped_refptr<Protobuf::Contact>& contact) override;
+  void OnContactChanged(const scoped_refptr<Protobuf::Contact>& contact) override;
+
+  // ViewRegistryObserver: keeps the strip's view.
   void OnViewRegistered(int id, QWidget* view) override;
 
   // UpdateServiceDelegate.
@@ -202,6 +210,8 @@ class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>
   // The proxy told about contact lists (kept from construction or the first
   // Init to destruction).
   scoped_refptr<DataProxy> contacts_source_;
+  // The contacts model observed from construction to destruction.
+  scoped_refptr<ContactsModel> contacts_;
   PushMessageModel* push_messages_ = nullptr;
   ThumbCache* thumbnails_ = nullptr;
   // The hub, handed its parts, and the registry of makers (the notice of
@@ -221,7 +231,6 @@ class WorkflowController : public base::RefCountedThreadSafe<WorkflowController>
   // the controller does not observe the registry (between a log-out's
   // Shutdown and the next Init) is not left behind as a dangling pointer.
   QPointer<QWidget> thumbnail_strip_view_;
-  QPointer<QWidget> contact_page_view_;
   // The update check was scheduled (once, whatever the log-outs).
   bool delayed_initialize_done_ = false;
   scoped_refptr<brindle_update::UpdateService> update_service_;

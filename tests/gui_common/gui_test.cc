@@ -8,6 +8,10 @@
 #include "base/once_closure.h"
 #include "base/path_service.h"
 #include "base/waitable_event.h"
+#include "brindle/data/contacts_model.h"
+#include "brindle/data/gui_data_manager.h"
+#include "brindle/data/notification_model.h"
+#include "core/proto/Protobuf.pb.h"
 
 namespace gui_test {
 
@@ -48,6 +52,18 @@ bool QtLoopTest::RunUntil(const std::function<bool()>& done, std::chrono::millis
 void QtLoopTest::Flush(BrindleThread::ID thread) {
   base::WaitableEvent done(true, false);
   if (BrindleThread::PostTask(thread, FROM_HERE, [&done]() { done.Signal(); })) done.Wait();
+}
+
+void FakeDataLayerTest::KeepContacts(const scoped_refptr<Protobuf::ContactList>& contacts) {
+  root()->modules()->GetNotificationModel()->SetContactList(contacts);
+  root()->modules()->GetContactsModel()->Reload();
+}
+
+std::vector<int64> FakeDataLayerTest::AddedContacts() {
+  std::vector<int64> added;
+  for (size_t i = 0; i < fake_.add_new_contact.size(); ++i)
+    added.push_back(fake_.add_new_contact.arg<0>(i)->contractid());
+  return added;
 }
 
 void FakeDataLayerTest::SetUp() {

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "base/at_exit.h"
 #include "brindle/data/data_layer.h"
@@ -70,6 +71,13 @@ class FakeDataLayerTest : public QtLoopTest {
 
   FakeDataLayer* fake() { return &fake_; }
   const FilePath& app_data_dir() const { return app_data_dir_; }
+  // What the data proxy does with a contact list the data layer delivers:
+  // the notification module keeps it, the contacts module takes it. (With
+  // the modules started, fake()->Raise(&DataEventObserver::OnContactList,
+  // ...) goes the whole way, the proxy's observers included.)
+  void KeepContacts(const scoped_refptr<Protobuf::ContactList>& contacts);
+  // The users the data layer was asked to add as contacts, in order.
+  std::vector<int64> AddedContacts();
 
  private:
   FakeDataLayer fake_;

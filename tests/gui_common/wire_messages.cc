@@ -28,4 +28,17 @@ scoped_refptr<Protobuf::IdList> IdList(const std::vector<int64>& ns) {
   return list;
 }
 
+scoped_refptr<Protobuf::ContactList> ContactList(std::initializer_list<ContactSpec> specs,
+                                                 int64 owner) {
+  scoped_refptr<Protobuf::ContactList> list(new Protobuf::ContactList);
+  for (const ContactSpec& spec : specs) {
+    Protobuf::Contact* contact = list->add_contacts();
+    contact->set_ownerid(owner);
+    contact->set_contractid(spec.id);
+    contact->set_loginid(spec.login);
+    contact->set_memo(spec.memo);
+  }
+  return list;
+}
+
 }  // namespace gui_test

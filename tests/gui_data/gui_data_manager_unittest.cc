@@ -52,19 +52,22 @@ TEST_F(GuiDataManagerTest, ModulesAreMadeStartedStoppedAndReleasedInTheirOrders)
     EXPECT_TRUE(manager->InitModules());
     EXPECT_EQ(kInitOrder, modules_.log().entries());
     // What the modules asked of the data layer, in order: the proxy starts
-    // it and listens, the operation results listen, the settings stores.
+    // it and listens, the operation results listen, the settings stores,
+    // the contacts listen (for refused contact changes).
     EXPECT_EQ(
         std::vector<std::string>({"Start(" + app_data_dir().Append("Driftframe").value() + ")",
                                   "AddObserver(data events)", "AddObserver(operation results)",
-                                  "CreateConfiguration(user)", "CreateConfiguration(system)"}),
+                                  "CreateConfiguration(user)", "CreateConfiguration(system)",
+                                  "AddObserver(operation results)"}),
         fake()->log());
     modules_.log().Clear();
     fake()->ClearLog();
 
     manager->ShutdownModules();
     EXPECT_EQ(kShutdownOrder, modules_.log().entries());
-    EXPECT_EQ(std::vector<std::string>(
-                  {"RemoveObserver(data events)", "Stop()", "RemoveObserver(operation results)"}),
+    EXPECT_EQ(std::vector<std::string>({"RemoveObserver(data events)", "Stop()",
+                                        "RemoveObserver(operation results)",
+                                        "RemoveObserver(operation results)"}),
               fake()->log());
     modules_.log().Clear();
   }
@@ -89,7 +92,8 @@ TEST_F(GuiDataManagerTest, ModulesWorkThroughTheLayerTheManagerWasHanded) {
   ASSERT_TRUE(other.InitModules());
   EXPECT_TRUE(fake()->log().empty());
   EXPECT_EQ(1u, other_layer.LogOf("Start(").size());
-  EXPECT_EQ(1u, other_layer.LogOf("AddObserver(operation results)").size());
+  // The operation results and the contacts.
+  EXPECT_EQ(2u, other_layer.LogOf("AddObserver(operation results)").size());
   EXPECT_EQ(2u, other_layer.LogOf("CreateConfiguration(").size());
   other.ShutdownModules();
   EXPECT_EQ(1u, other_layer.LogOf("Stop").size());

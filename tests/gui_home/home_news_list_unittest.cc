@@ -13,7 +13,9 @@
 #include "brindle/gui/home/home_page.h"
 #include "brindle/gui/plain_tool_tip.h"
 #include "brindle/gui/themes/ui_texts.h"
+#include "core/proto/Protobuf.pb.h"
 #include "gtest/gtest.h"
+#include "tests/gui_common/wire_messages.h"
 #include "tests/gui_home/home_test_util.h"
 #include "tests/gui_theme/qt_printers.h"
 
@@ -122,7 +124,7 @@ TEST_F(HomeNewsListTest, SharesWithoutAValidAlbumAreSkipped) {
 }
 
 TEST_F(HomeNewsListTest, AddingAUserTakesEveryAddButtonOfThatUser) {
-  FakeContactPage contacts(root()->views());
+  KeepContacts(gui_test::ContactList({}));
   Answer(NotificationList({Share(Id(5), 7, L"bob"), AddedAsContact(8, L"carol"),
                            Share(Id(6), 7, L"bob"), AddedAsContact(7, L"bob")}));
   ASSERT_EQ(4u, list_->rows().size());
@@ -134,7 +136,7 @@ TEST_F(HomeNewsListTest, AddingAUserTakesEveryAddButtonOfThatUser) {
   RunDeferredDeletes();
   EXPECT_FALSE(clicked) << "the button is freed, not left hidden";
   EXPECT_FALSE(other);
-  EXPECT_EQ(std::vector<int64>{7}, contacts.added) << "added once";
+  EXPECT_EQ(std::vector<int64>{7}, AddedContacts()) << "added once";
   for (int i : {0, 2, 3}) {
     const HomeNewsItemView* row = list_->rows()[i];
     EXPECT_FALSE(AddButtonOf(row)) << i;
@@ -148,15 +150,14 @@ TEST_F(HomeNewsListTest, AddingAUserTakesEveryAddButtonOfThatUser) {
 
   AddButtonOf(list_->rows()[1])->click();
   RunDeferredDeletes();
-  EXPECT_EQ((std::vector<int64>{7, 8}), contacts.added);
+  EXPECT_EQ((std::vector<int64>{7, 8}), AddedContacts());
 }
 
 TEST_F(HomeNewsListTest, AUserWhoBecameAContactElsewhereLosesTheButtonOnRefresh) {
-  FakeContactPage contacts(root()->views());
   Answer(NotificationList({Share(Id(5), 7, L"bob"), AddedAsContact(8, L"carol"),
                            AddedAsContact(7, L"bob"), Message(L"hi")}));
   ASSERT_EQ(4u, list_->rows().size());
-  contacts.contacts = {7};
+  KeepContacts(gui_test::ContactList({{7, "bob", ""}}));
   root()->modules()->GetDailyUpdateModel()->NotifyObservers();
   RunDeferredDeletes();
   EXPECT_FALSE(AddButtonOf(list_->rows()[0]));
@@ -164,7 +165,7 @@ TEST_F(HomeNewsListTest, AUserWhoBecameAContactElsewhereLosesTheButtonOnRefresh)
   EXPECT_TRUE(list_->rows()[2]->added());
   EXPECT_TRUE(AddButtonOf(list_->rows()[1]));
   EXPECT_EQ((std::vector<std::string>{"label:hi"}), ChildrenOf(list_->rows()[3]));
-  EXPECT_TRUE(contacts.added.empty());
+  EXPECT_TRUE(AddedContacts().empty());
 
   // A user already a contact when the list is built gets no button.
   Answer(NotificationList({AddedAsContact(7, L"bob")}));
@@ -176,11 +177,10 @@ TEST_F(HomeNewsListTest, AUserWhoBecameAContactElsewhereLosesTheButtonOnRefresh)
 
 // Every row names a user the same way: the contact's name when the user is a
 // contact with one, else the notification's own text; a name given later
-// reaches the rows at the next refresh.
+// reaches the rows at the next refresh. The names are the contacts model's:
+// no contacts page is ever made.
 TEST_F(HomeNewsListTest, EveryRowNamesAUserTheSameWay) {
-  FakeContactPage contacts(root()->views());
-  contacts.contacts = {7};
-  contacts.names[7] = L"小林";
+  KeepContacts(gui_test::ContactList({{7, "lin@x.cn", "小林"}}));
   Answer(NotificationList({Share(Id(5), 7, L"lin@x.cn"), AddedAsContact(7, L"lin@x.cn"),
                            AddedAsContact(8, L"carol@x.cn"), Message(L"小林 上传了 6 张照片")}));
   ASSERT_EQ(4u, list_->rows().size());
@@ -193,11 +193,13 @@ TEST_F(HomeNewsListTest, EveryRowNamesAUserTheSameWay) {
                                       "button[添加“carol@x.cn”为联系人]"}),
             ChildrenOf(list_->rows()[2]));
 
-  // Carol is added from the list and named on the contacts page: the rows
-  // are made again with her name, still without the add button.
+  // Carol is added from the list, and the service's answer names her: the
+  // rows are made again with her name, still without the add button.
   AddButtonOf(list_->rows()[2])->click();
   RunDeferredDeletes();
-  contacts.names[8] = L"卡罗";
+  scoped_refptr<Protobuf::Contact> carol(
+      new Protobuf::Contact(gui_test::ContactList({{8, "carol@x.cn", "卡罗"}})->contacts(0)));
+  ASSERT_TRUE(fake()->add_new_contact.AnswerLast(carol));
   root()->modules()->GetDailyUpdateModel()->NotifyObservers();
   RunDeferredDeletes();
   ASSERT_EQ(4u, list_->rows().size());
@@ -205,7 +207,8 @@ TEST_F(HomeNewsListTest, EveryRowNamesAUserTheSameWay) {
             ChildrenOf(list_->rows()[2]));
   EXPECT_TRUE(list_->rows()[2]->added());
   EXPECT_EQ("卡罗将你添加为联系人", list_->rows()[2]->tooltip().toStdString());
-  EXPECT_EQ((std::vector<int64>{8}), contacts.added);
+  EXPECT_EQ((std::vector<int64>{8}), AddedContacts());
+  EXPECT_EQ(nullptr, root()->navigator()->GetPage(kContactPageId));
 }
 
 TEST_F(HomeNewsListTest, ARowWiderThanTheListIsCut) {

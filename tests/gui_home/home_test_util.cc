@@ -36,10 +36,6 @@ void RecordingPage::SetParams(const NavigationParams* params) {
 
 void RecordingPage::DidShow() { log_->push_back(id_ + " shown"); }
 
-bool FakeContactPage::CanAddContact(int64 user_id) {
-  return std::find(contacts.begin(), contacts.end(), user_id) == contacts.end();
-}
-
 void HomeTest::SetUp() {
   gui_test::FakeDataLayerTest::SetUp();
   UseConfig("{}");

@@ -13,7 +13,6 @@
 
 #include <QWidget>
 
-#include "brindle/gui/frame/main_ui_interfaces.h"
 #include "brindle/gui/frame/page_navigator.h"
 #include "brindle/gui/view_ids.h"
 #include "brindle/gui/view_registry.h"
@@ -59,29 +58,6 @@ class RecordingPageFactory : public AppPageFactory {
  private:
   std::string id_;
   Log* log_;
-};
-
-// Stands in for the contacts page: refuses the users in `contacts`, logs
-// every user added, names the users in `names`.
-class FakeContactPage : public QWidget, public ContactPageInterface {
- public:
-  explicit FakeContactPage(ViewRegistry* views)
-      : registration_(views, VIEW_ID_CONTACT_PAGE, this) {}
-  bool CanAddContact(int64 user_id) override;
-  void AddContact(int64 user_id) override { added.push_back(user_id); }
-  std::wstring GetContactName(int64 user_id) override {
-    auto found = names.find(user_id);
-    return found == names.end() ? std::wstring() : found->second;
-  }
-
-  bool IsContact(int64 user_id) override { return !CanAddContact(user_id); }
-
-  std::vector<int64> contacts;
-  std::vector<int64> added;
-  std::map<int64, std::wstring> names;
-
- private:
-  ScopedViewRegistration registration_;
 };
 
 // The program's modules on the fake data layer, a page host and recording

@@ -19,6 +19,7 @@
 #include "brindle/shell/program_root.h"
 #include "brindle/shell/workflow_controller.h"
 #include "tests/gui_common/gui_test.h"
+#include "tests/gui_common/wire_messages.h"
 #include "tests/gui_nav/nav_test_util.h"
 
 namespace {
@@ -175,7 +176,7 @@ TEST_F(MainUIHubTest, ReloginDestroysTheOldWindowBeforeTheNewOneRegisters) {
   EXPECT_EQ(nullptr, hub_->top_bar());
   EXPECT_EQ(nullptr, hub_->page_container());
   EXPECT_EQ(nullptr, hub_->GetMainWindowHandle());
-  EXPECT_EQ(nullptr, root()->navigator()->GetPage(kContactPageId));
+  EXPECT_EQ(nullptr, root()->navigator()->GetPage(kHomePageId));
 
   hub_->Init();
   hub_->CreateMainWindow(true);
@@ -196,7 +197,7 @@ TEST_F(MainUIHubTest, ReloginDestroysTheOldWindowBeforeTheNewOneRegisters) {
   EXPECT_EQ(window->client, hub_->client_view());
   EXPECT_EQ(window->container, hub_->page_container());
   EXPECT_EQ(window, hub_->GetMainWindowHandle());
-  EXPECT_TRUE(root()->navigator()->GetPage(kContactPageId));
+  EXPECT_TRUE(root()->navigator()->GetPage(kHomePageId));
 }
 
 TEST_F(MainUIHubTest, WithoutAWindowNothingHappens) {
@@ -306,14 +307,42 @@ TEST_F(MainUIHubTest, PhotoDetail) {
   EXPECT_FALSE(window->windowState() & Qt::WindowFullScreen);
 }
 
-TEST_F(MainUIHubTest, ContactsPage) {
+// The contact questions are answered from the contacts model: no contacts
+// page is made or asked, whatever view registers under the page's id.
+TEST_F(MainUIHubTest, ContactQuestionsAreAnsweredFromTheModel) {
+  fake()->current_user_id = 9;
+  QWidget stranger;
+  ScopedViewRegistration registration(root()->views(), VIEW_ID_CONTACT_PAGE, &stranger);
+  // Before the first list: anyone may be added, nobody is a contact, and an
+  // add waits for the list.
   EXPECT_TRUE(hub_->CanAddContact(7));
-  nav_test::FakeContactPage page(root()->views());
-  page.refused = 7;
-  EXPECT_FALSE(hub_->CanAddContact(7));
-  EXPECT_TRUE(hub_->CanAddContact(8));
+  EXPECT_TRUE(hub_->CanAddContact(9));
+  EXPECT_FALSE(hub_->IsContact(7));
   hub_->AddContactToPage(8);
-  EXPECT_EQ(std::vector<int64>{8}, page.added);
+  EXPECT_TRUE(AddedContacts().empty());
+
+  fake()->Raise(&Brindle::DataEventObserver::OnContactList,
+                gui_test::ContactList({{7, "lin@x.cn", "小林"}, {6, "wu@x.cn", ""}}, 9));
+  RunPending();
+  const struct {
+    int64 id;
+    bool can_add;
+    bool is_contact;
+    const wchar_t* name;
+  } kCases[] = {{7, false, true, L"小林"},
+                {6, false, true, L""},
+                {8, true, false, L""},
+                {9, false, false, L""}};  // the user himself
+  for (const auto& c : kCases) {
+    EXPECT_EQ(c.can_add, hub_->CanAddContact(c.id)) << c.id;
+    EXPECT_EQ(c.is_contact, hub_->IsContact(c.id)) << c.id;
+    EXPECT_EQ(std::wstring(c.name), hub_->GetContactName(c.id)) << c.id;
+  }
+  hub_->AddContactToPage(7);
+  hub_->AddContactToPage(8);
+  EXPECT_EQ(std::vector<int64>{8}, AddedContacts());
+  EXPECT_EQ(0, contact_.created);
+  EXPECT_EQ(nullptr, root()->navigator()->GetPage(kContactPageId));
 }
 
 TEST_F(MainUIHubTest, CurrentAlbumIsTheOpenPhotoPagesAlbum) {

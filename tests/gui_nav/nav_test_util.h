@@ -147,15 +147,6 @@ class FakeExifPanel : public RegisteredPane, public ExifPanelInterface {
   std::vector<UniqueID> photos;
 };
 
-class FakeContactPage : public RegisteredPane, public ContactPageInterface {
- public:
-  explicit FakeContactPage(ViewRegistry* views) : RegisteredPane(views, 38, nullptr) {}
-  bool CanAddContact(int64 user_id) override { return user_id != refused; }
-  void AddContact(int64 user_id) override { added.push_back(user_id); }
-  int64 refused = 0;
-  std::vector<int64> added;
-};
-
 // The main window's client view: registered as 15, with its dialog stack.
 class FakeClientView : public QWidget {
  public:

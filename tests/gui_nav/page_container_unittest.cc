@@ -37,14 +37,15 @@ class PageContainerTest : public gui_test::QtLoopTest {
   std::unique_ptr<PageContainerView> container_;
 };
 
-TEST_F(PageContainerTest, OpensTheContactsPageThenTheHomePage) {
+// The home page alone: no page is made first for another's sake (the
+// contacts are the contacts model's, not the contacts page's).
+TEST_F(PageContainerTest, OpensTheHomePageAlone) {
   PageNavigator* navigator = root()->navigator();
   EXPECT_EQ(container_.get(), navigator->host());
   EXPECT_EQ(container_.get(), root()->views()->GetView(VIEW_ID_PAGE_CONTAINER));
-  ASSERT_TRUE(contact_.last);
+  EXPECT_FALSE(contact_.last);
+  EXPECT_EQ(nullptr, navigator->GetPage(kContactPageId));
   ASSERT_TRUE(home_.last);
-  EXPECT_TRUE(contact_.last->isHidden());
-  EXPECT_EQ(container_.get(), contact_.last->parentWidget());
   EXPECT_EQ(home_.last, navigator->current_page());
   EXPECT_EQ(home_.last, container_->current_page_view());
   EXPECT_FALSE(home_.last->isHidden());
@@ -54,6 +55,9 @@ TEST_F(PageContainerTest, OpensTheContactsPageThenTheHomePage) {
 }
 
 TEST_F(PageContainerTest, ShowingAChildAgainDoesNotAddItTwice) {
+  ASSERT_TRUE(root()->navigator()->NavigateTo(kContactPageId));
+  ASSERT_TRUE(root()->navigator()->NavigateTo(kHomePageId));
+  ASSERT_TRUE(contact_.last);
   const auto children = container_->children().size();
   container_->ShowPageView(contact_.last);
   container_->ShowPageView(contact_.last);
@@ -64,6 +68,9 @@ TEST_F(PageContainerTest, ShowingAChildAgainDoesNotAddItTwice) {
 }
 
 TEST_F(PageContainerTest, HidingAnotherPageKeepsTheCurrentOne) {
+  ASSERT_TRUE(root()->navigator()->NavigateTo(kContactPageId));
+  ASSERT_TRUE(root()->navigator()->NavigateTo(kHomePageId));
+  ASSERT_TRUE(contact_.last);
   container_->HidePageView(contact_.last);
   EXPECT_EQ(home_.last, container_->current_page_view());
   container_->HidePageView(home_.last);
@@ -84,6 +91,8 @@ TEST_F(PageContainerTest, LocatePhotoOnlyOnThePhotoListPage) {
 }
 
 TEST_F(PageContainerTest, DestroyingTheContainerEndsTheHosting) {
+  ASSERT_TRUE(root()->navigator()->NavigateTo(kContactPageId));
+  ASSERT_TRUE(root()->navigator()->NavigateTo(kHomePageId));
   container_.reset();
   PageNavigator* navigator = root()->navigator();
   EXPECT_EQ(nullptr, navigator->host());

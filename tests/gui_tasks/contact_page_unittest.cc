@@ -29,29 +29,14 @@
 #include "tests/gui_common/fake_data_layer.h"
 #include "tests/gui_common/gui_test.h"
 #include "tests/gui_common/scoped_program_config.h"
+#include "tests/gui_common/wire_messages.h"
 
 namespace {
 
 // The partner service's account type the add-contact dialog is told of.
 const wchar_t kKorvexDomain[] = L"korvex.cn";
 
-struct ContactSpec {
-  int64 id;
-  const char* login;
-  const char* memo;
-};
-
-scoped_refptr<Protobuf::ContactList> Contacts(std::initializer_list<ContactSpec> specs) {
-  scoped_refptr<Protobuf::ContactList> list(new Protobuf::ContactList);
-  for (const ContactSpec& spec : specs) {
-    Protobuf::Contact* contact = list->add_contacts();
-    contact->set_ownerid(7);
-    contact->set_contractid(spec.id);
-    contact->set_loginid(spec.login);
-    contact->set_memo(spec.memo);
-  }
-  return list;
-}
+using gui_test::ContactList;
 
 class ContactPageTest : public gui_test::FakeDataLayerTest {
  protected:
@@ -64,9 +49,6 @@ class ContactPageTest : public gui_test::FakeDataLayerTest {
     FlushDeletes();
     fake()->download_face_photo.Clear();
     FakeDataLayerTest::TearDown();
-  }
-  void KeepContacts(const scoped_refptr<Protobuf::ContactList>& list) {
-    root()->modules()->GetNotificationModel()->SetContactList(list);
   }
   void MakePage() {
     page_ = std::make_unique<ContactPage>(page_context());
@@ -105,12 +87,12 @@ TEST_F(ContactPageTest, CanAddContact) {
   page_->AddContact(9);  // nothing before the first list
   EXPECT_TRUE(fake()->add_new_contact.empty());
 
-  KeepContacts(Contacts({}));
+  KeepContacts(ContactList({}));
   page_->ReloadContacts();
   EXPECT_TRUE(page_->loaded());
   EXPECT_TRUE(page_->CanAddContact(7));
 
-  KeepContacts(Contacts({{5, "a@x.cn", "A"}}));
+  KeepContacts(ContactList({{5, "a@x.cn", "A"}}));
   page_->ReloadContacts();
   const struct {
     int64 id;
@@ -120,7 +102,7 @@ TEST_F(ContactPageTest, CanAddContact) {
 }
 
 TEST_F(ContactPageTest, ReloadsShowEachContactOnceAndDeleteOldRows) {
-  KeepContacts(Contacts({{5, "a@x.cn", "A"}, {6, "b@x.cn", "B"}}));
+  KeepContacts(ContactList({{5, "a@x.cn", "A"}, {6, "b@x.cn", "B"}}));
   MakePage();
   EXPECT_TRUE(page_->loaded());  // the list was already kept
   EXPECT_EQ("5:A 6:B", Rows());
@@ -135,22 +117,22 @@ TEST_F(ContactPageTest, ReloadsShowEachContactOnceAndDeleteOldRows) {
 }
 
 TEST_F(ContactPageTest, AnAddAnsweredAfterASyncListedItShowsOnce) {
-  KeepContacts(Contacts({{5, "a@x.cn", "A"}}));
+  KeepContacts(ContactList({{5, "a@x.cn", "A"}}));
   MakePage();
   page_->AddContact(8);
   ASSERT_EQ(1u, fake()->add_new_contact.size());
   EXPECT_EQ(8, fake()->add_new_contact.arg<0>(0)->contractid());
   EXPECT_EQ(7, fake()->add_new_contact.arg<0>(0)->ownerid());
-  KeepContacts(Contacts({{5, "a@x.cn", "A"}, {8, "c@x.cn", "C"}}));
+  KeepContacts(ContactList({{5, "a@x.cn", "A"}, {8, "c@x.cn", "C"}}));
   page_->ReloadContacts();
   scoped_refptr<Protobuf::Contact> added(
-      new Protobuf::Contact(Contacts({{8, "c@x.cn", "C"}})->contacts(0)));
+      new Protobuf::Contact(ContactList({{8, "c@x.cn", "C"}})->contacts(0)));
   ASSERT_TRUE(fake()->add_new_contact.AnswerLast(added));
   EXPECT_EQ("5:A 8:C", Rows());
 }
 
 TEST_F(ContactPageTest, EmptyListShowsThePlaceholderUnderTheHeader) {
-  KeepContacts(Contacts({}));
+  KeepContacts(ContactList({}));
   MakePage();
   ASSERT_NE(nullptr, page_->empty_tip());
   EXPECT_EQ(QRect(0, 70, 700, 430), page_->empty_tip()->geometry());
@@ -158,7 +140,7 @@ TEST_F(ContactPageTest, EmptyListShowsThePlaceholderUnderTheHeader) {
 }
 
 TEST_F(ContactPageTest, RenameSendsOnlyARealChange) {
-  KeepContacts(Contacts({{5, "a@x.cn", "Anna"}}));
+  KeepContacts(ContactList({{5, "a@x.cn", "Anna"}}));
   MakePage();
   ContactItemView* row = page_->list()->FindItem(5);
   const struct {
@@ -185,7 +167,7 @@ TEST_F(ContactPageTest, RenameSendsOnlyARealChange) {
 // A reload replaced the row while the dialog was open: it acts on the new
 // row of the same contact, on nothing once the contact is gone.
 TEST_F(ContactPageTest, DialogsFollowTheContactAcrossReloads) {
-  KeepContacts(Contacts({{5, "a@x.cn", "A"}, {6, "b@x.cn", "B"}}));
+  KeepContacts(ContactList({{5, "a@x.cn", "A"}, {6, "b@x.cn", "B"}}));
   MakePage();
   auto edit =
       std::make_unique<EditContactDialog>(*page_context().theme(), page_->list()->FindItem(5));
@@ -199,7 +181,7 @@ TEST_F(ContactPageTest, DialogsFollowTheContactAcrossReloads) {
   EXPECT_EQ("5:Z 6:B", Rows());
   EXPECT_EQ(1u, fake()->modify_new_contact.size());
 
-  KeepContacts(Contacts({{5, "a@x.cn", "Z"}}));
+  KeepContacts(ContactList({{5, "a@x.cn", "Z"}}));
   page_->ReloadContacts();
   FlushDeletes();
   remove->ok_button()->click();
@@ -208,7 +190,7 @@ TEST_F(ContactPageTest, DialogsFollowTheContactAcrossReloads) {
 }
 
 TEST_F(ContactPageTest, DeleteDialog) {
-  KeepContacts(Contacts({{5, "a@x.cn", "A"}}));
+  KeepContacts(ContactList({{5, "a@x.cn", "A"}}));
   MakePage();
   {
     DeleteContactDialog dialog(*page_context().theme(), QString::fromUtf8("是否删除当前联系人？"),
@@ -243,7 +225,7 @@ TEST_F(ContactPageTest, DeleteDialog) {
 }
 
 TEST_F(ContactPageTest, FacePhotos) {
-  KeepContacts(Contacts({{5, "a@x.cn", "A"}, {6, "b@x.cn", "B"}}));
+  KeepContacts(ContactList({{5, "a@x.cn", "A"}, {6, "b@x.cn", "B"}}));
   MakePage();
   ASSERT_EQ(2u, fake()->download_face_photo.size());
   EXPECT_EQ(5, fake()->download_face_photo.arg<0>(0));
@@ -275,7 +257,7 @@ TEST_F(ContactPageTest, RowAreasAndSelection) {
                 {{470, 10}, ContactItemView::kAreaDelete}, {{100, 10}, ContactItemView::kAreaNone}};
   for (const auto& c : kCases) EXPECT_EQ(c.area, ContactItemView::AreaAt(c.point)) << c.point.x();
 
-  KeepContacts(Contacts({{5, "a@x.cn", "A"}, {6, "b@x.cn", "B"}}));
+  KeepContacts(ContactList({{5, "a@x.cn", "A"}, {6, "b@x.cn", "B"}}));
   MakePage();
   ContactItemView* a = page_->list()->FindItem(5);
   ContactItemView* b = page_->list()->FindItem(6);
@@ -317,7 +299,7 @@ void Tick(QWidget* box) {
 }
 
 TEST_F(ContactPageTest, AddContactDialogSearchesAndAddsTheTickedUsers) {
-  scoped_refptr<Protobuf::ContactList> kept = Contacts({{5, "a@x.cn", "A"}});
+  scoped_refptr<Protobuf::ContactList> kept = ContactList({{5, "a@x.cn", "A"}});
   kept->mutable_contacts(0)->set_accounttype("email");
   KeepContacts(kept);
   MakePage();
@@ -360,7 +342,7 @@ TEST_F(ContactPageTest, AddContactDialogSearchesAndAddsTheTickedUsers) {
 }
 
 TEST_F(ContactPageTest, OkWithoutResultsAddsNothing) {
-  KeepContacts(Contacts({}));
+  KeepContacts(ContactList({}));
   MakePage();
   AddContactDialog dialog(*page_context().theme(), page_->shared_model(), kKorvexDomain);
   dialog.ok_button()->click();
@@ -371,15 +353,15 @@ TEST_F(ContactPageTest, OkWithoutResultsAddsNothing) {
 
 namespace {
 
-// The controller's refresh after a synchronisation reloads the page.
-TEST_F(ContactPageTest, RefreshReloadsThePage) {
-  gui_test::ScopedProgramConfig config(root(), "{}");
+// A contact list delivered after the page was made reaches it through the
+// contacts model: nobody reloads the page.
+TEST_F(ContactPageTest, ADeliveredListReachesAPageMadeBefore) {
   MakePage();
   EXPECT_FALSE(page_->loaded());
-  KeepContacts(Contacts({{5, "a@x.cn", "A"}}));
-  config.controller()->OnRefresh();
+  KeepContacts(ContactList({{5, "a@x.cn", "A"}}));
   EXPECT_TRUE(page_->loaded());
   EXPECT_EQ("5:A", Rows());
+  EXPECT_EQ(nullptr, page_->empty_tip());
 }
 
 }  // namespace

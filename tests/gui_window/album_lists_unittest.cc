@@ -38,6 +38,7 @@
 #include "tests/gui_common/fake_data_layer.h"
 #include "tests/gui_common/gui_test.h"
 #include "tests/gui_common/test_theme.h"
+#include "tests/gui_common/wire_messages.h"
 #include "tests/gui_window/window_test_util.h"
 
 namespace {
@@ -201,26 +202,9 @@ TEST_F(AlbumListsTest, RowPressesOpenPagesAndDeletionsMoveTheSelection) {
   EXPECT_EQ("Own", RowsOf(ALBUM_LIST_MINE));
 }
 
-// The contacts page: records the users it is asked to add; refuses those in
-// `contacts`.
-class RecordingContactPage : public QWidget, public ContactPageInterface {
- public:
-  explicit RecordingContactPage(ViewRegistry* views)
-      : registration_(views, VIEW_ID_CONTACT_PAGE, this) {}
-  bool CanAddContact(int64 user_id) override {
-    return std::find(contacts.begin(), contacts.end(), user_id) == contacts.end();
-  }
-  void AddContact(int64 user_id) override { added.push_back(user_id); }
-  std::vector<int64> added;
-  std::vector<int64> contacts;
-
- private:
-  ScopedViewRegistration registration_;
-};
-
 TEST_F(AlbumListsTest, MenusActOnTheirRow) {
   LoadAlbums();
-  RecordingContactPage contacts(root()->views());
+  KeepContacts(gui_test::ContactList({}));
   LeftViewAlbumItem* mine = List(ALBUM_LIST_MINE);
   LeftViewAlbumItem* friends = List(ALBUM_LIST_FRIENDS);
   std::unique_ptr<AlbumMenu> menu = mine->MakeAlbumMenu(mine->FindAlbumRow(Id(2)));
@@ -247,11 +231,11 @@ TEST_F(AlbumListsTest, MenusActOnTheirRow) {
   ASSERT_TRUE(menu);
   EXPECT_EQ(AlbumMenu::FRIEND_ALBUM, menu->set());
   menu->ExecuteCommand(AlbumMenu::kAddContact);
-  EXPECT_EQ((std::vector<int64>{70, 71, 71}), contacts.added);
+  EXPECT_EQ((std::vector<int64>{70, 71, 71}), AddedContacts());
 
   // A friend who is a contact already is not offered "添加该联系人": the
   // friend's menu is empty, the album's menu offers only the refusal.
-  contacts.contacts = {71};
+  KeepContacts(gui_test::ContactList({{71, "f71@x.cn", ""}}));
   auto ids_of = [](AlbumMenu* menu) {
     QMenu shown;
     menu->Populate(&shown);

@@ -27,7 +27,10 @@
 //
 // Beside the includes: in brindle/ only the program root looks the
 // program's parts up (singletons, the view registry, the hub's commands, the
-// data layer); every other part is handed what it uses.
+// data layer); every other part is handed what it uses. And no part reads a
+// page through the view registry: what other views need to know (the
+// contacts, say) is a data module's, so a page's view id is named only by the
+// page and the list of ids.
 
 #include <algorithm>
 #include <cctype>
@@ -565,6 +568,109 @@ TEST(LayerRules, TheLibraryIsHandedItsParts) {
         ADD_FAILURE() << stem << " and " << other << " include each other (round a cycle)";
     }
   }
+
+// --- No page is read through the view registry ---
+
+// The identifiers starting with `prefix` in the code of `text`.
+std::set<std::string> NamesStarting(const std::string& text, const std::string& prefix) {
+  std::set<std::string> names;
+  for (const std::string& code : CodeLines(text)) {
+    for (size_t at = code.find(prefix); at != std::string::npos; at = code.find(prefix, at + 1)) {
+      if (at > 0 && IsIdentifierChar(code[at - 1])) continue;
+      size_t end = at;
+      while (end < code.size() && IsIdentifierChar(code[end])) ++end;
+      names.insert(code.substr(at, end - at));
+    }
+  }
+  return names;
+}
+
+// Whether the code of `text` declares a class deriving from AppPage.
+bool DeclaresPage(const std::string& text) {
+  const std::string base = "public AppPage";
+  for (const std::string& code : CodeLines(text)) {
+    for (size_t at = code.find(base); at != std::string::npos; at = code.find(base, at + 1)) {
+      const size_t end = at + base.size();
+      if (end == code.size() || !IsIdentifierChar(code[end])) return true;
+    }
+  }
+  return false;
+}
+
+std::string Stem(const std::string& file) { return file.substr(0, file.rfind('.')); }
+
+// Among `sources` (repository-relative path -> text), the files that name
+// the view id of a page they are not part of, as "file VIEW_ID_...". A page
+// is a source pair (x.h, x.cc) whose header declares an AppPage; its ids are
+// the VIEW_ID_ names in its code. The list of ids itself is no reader.
+std::vector<std::string> PageIdReaders(const std::map<std::string, std::string>& sources) {
+  const std::string kIdList = "brindle/gui/view_ids.h";
+  std::map<std::string, std::string> page_of_id;
+  for (const auto& [file, text] : sources) {
+    if (file.size() < 2 || file.compare(file.size() - 2, 2, ".h") != 0 || !DeclaresPage(text))
+      continue;
+    const std::string stem = Stem(file);
+    for (const char* extension : {".h", ".cc"}) {
+      auto part = sources.find(stem + extension);
+      if (part == sources.end()) continue;
+      for (const std::string& id : NamesStarting(part->second, "VIEW_ID_"))
+        page_of_id.emplace(id, stem);
+    }
+  }
+  std::vector<std::string> readers;
+  for (const auto& [file, text] : sources) {
+    if (file == kIdList) continue;
+    for (const std::string& id : NamesStarting(text, "VIEW_ID_")) {
+      auto page = page_of_id.find(id);
+      if (page != page_of_id.end() && page->second != Stem(file))
+        readers.push_back(file + " " + id);
+    }
+  }
+  return readers;
+}
+
+TEST(LayerRules, PageIdReadersAreFound) {
+  const struct Case {
+    std::map<std::string, std::string> sources;
+    std::vector<std::string> want;
+  } cases[] = {
+      // The page registers its id; the hub reads the page through it.
+      {{{"brindle/gui/p/a_page.h", "class APage : public QWidget, public AppPage {};\n"},
+        {"brindle/gui/p/a_page.cc", "ScopedViewRegistration r(views, VIEW_ID_A_PAGE, this);\n"},
+        {"brindle/gui/view_ids.h", "VIEW_ID_A_PAGE = 38,\n"},
+        {"brindle/gui/frame/hub.cc", "views_->GetView(VIEW_ID_A_PAGE);\n"}},
+       {"brindle/gui/frame/hub.cc VIEW_ID_A_PAGE"}},
+      // A pane's id may be named anywhere; a factory is no page; comments
+      // and longer names do not count.
+      {{{"brindle/gui/p/pane.h", "class Pane : public QWidget {};\n"},
+        {"brindle/gui/p/pane.cc", "registration_(views, VIEW_ID_PANE, this);\n"},
+        {"brindle/gui/p/maker.h", "class Maker : public AppPageFactory {};\n"},
+        {"brindle/gui/p/maker.cc", "Use(VIEW_ID_MAKER);\n"},
+        {"brindle/gui/p/b_page.h", "// VIEW_ID_PANE\nclass B : public AppPage {};\n"},
+        {"brindle/gui/p/b_page.cc", "Show(VIEW_ID_B);\n"},
+        {"brindle/gui/frame/hub.cc",
+         "case VIEW_ID_PANE: case VIEW_ID_MAKER: break;\n// VIEW_ID_B\nX(MY_VIEW_ID_B);\n"}},
+       {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.want, PageIdReaders(c.sources));
+}
+
+// Nothing in brindle/ reaches a page through the view registry.
+TEST(LayerRules, NoPageIsReadThroughTheViewRegistry) {
+  const fs::path root(BRINDLE_SOURCE_DIR);
+  std::map<std::string, std::string> sources;
+  ForEachSource(root, "brindle", [&](const std::string& file, const std::string& text) {
+    sources.emplace(file, text);
+  });
+  std::set<std::string> pages;
+  for (const auto& [file, text] : sources)
+    if (DeclaresPage(text)) pages.insert(file);
+  EXPECT_GT(pages.count("brindle/gui/contact/contact_page.h"), 0u)
+      << "the contacts page moved: update this test";
+  for (const std::string& reader : PageIdReaders(sources))
+    ADD_FAILURE() << reader
+                  << ": a page's view id named outside the page; ask a data module "
+                     "(the page context's data door) instead of the page";
 }
 
 }  // namespace

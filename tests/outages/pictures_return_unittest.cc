@@ -408,7 +408,7 @@ class FacesReturnTest : public gui_test::FakeDataLayerTest {
       contact->set_contractid(id);
       contact->set_loginid("c" + std::to_string(id) + "@x.cn");
     }
-    root()->modules()->GetNotificationModel()->SetContactList(contacts);
+    KeepContacts(contacts);
     page_ = std::make_unique<ContactPage>(page_context());
     page_->resize(700, 500);
     page_->show();

@@ -9,12 +9,13 @@
 
 #include <QWidget>
 
+#include "base/utf_string_conversions.h"
 #include "brindle/data/albums.h"
+#include "brindle/data/contacts_model.h"
 #include "brindle/data/daily_update_model.h"
 #include "brindle/data/gui_data_manager.h"
 #include "brindle/data/notification_model.h"
 #include "brindle/data/push_message_model.h"
-#include "brindle/gui/contact/contact_page.h"
 #include "brindle/gui/controls/app_modal_dialog.h"
 #include "brindle/gui/dialogs/constrained_view.h"
 #include "brindle/gui/frame/main_ui_hub.h"
@@ -27,6 +28,7 @@
 #include "gtest/gtest.h"
 #include "tests/gui_common/gui_test.h"
 #include "tests/gui_common/stand_in_main_window.h"
+#include "tests/gui_common/wire_messages.h"
 #include "tests/shell_app/controller_test.h"
 
 namespace {
@@ -85,30 +87,70 @@ TEST_F(WorkflowControllerTest, ObservesOnlyBetweenInitAndShutdown) {
   EXPECT_EQ(1u, LogCount("StartSync"));
 }
 
-// A contact list from a synchronisation reaches the contacts page before
-// the news rows are refreshed, so that they ask the new list.
+// What the news rows would read at each refresh: the hub's answers for
+// user 5 (may be added, name).
+class NewsProbe : public DailyUpdateObserver {
+ public:
+  explicit NewsProbe(MainUIHub* hub) : hub_(hub) {}
+  void OnUpdates(const scoped_refptr<PushNotificationList>& updates) override {}
+  void OnRefresh() override {
+    seen.push_back((hub_->CanAddContact(5) ? "can add " : "contact ") +
+                   WideToUTF8(hub_->GetContactName(5)));
+  }
+  std::vector<std::string> seen;
+
+ private:
+  MainUIHub* hub_;
+};
+
+// A contact list from a synchronisation is the contacts model's before the
+// news rows are refreshed, so that they read the new list; no contacts page
+// is made or reloaded for them.
 TEST_F(WorkflowControllerTest, ContactsArriveBeforeTheNewsRefresh) {
   controller_->Init();
   fake()->current_user_id = 7;
-  ContactPage page(page_context());
-  class Probe : public DailyUpdateObserver {
-   public:
-    explicit Probe(ContactPage* page) : page_(page) {}
-    void OnUpdates(const scoped_refptr<PushNotificationList>& updates) override {}
-    void OnRefresh() override { can_add.push_back(page_->CanAddContact(5)); }
-    std::vector<bool> can_add;
-
-   private:
-    ContactPage* page_;
-  } probe(&page);
+  NewsProbe probe(root()->hub());
   DailyUpdateModel* news = root()->modules()->GetDailyUpdateModel();
   news->AddObserver(&probe);
-  scoped_refptr<Protobuf::ContactList> contacts(new Protobuf::ContactList);
-  contacts->add_contacts()->set_contractid(5);
-  root()->modules()->GetNotificationModel()->SetContactList(contacts);
-  controller_->OnRefresh();
+  fake()->Raise(&Brindle::DataEventObserver::OnContactList,
+                gui_test::ContactList({{5, "a@x.cn", "A"}}));
+  RunPending();
   news->RemoveObserver(&probe);
-  EXPECT_EQ(std::vector<bool>{false}, probe.can_add) << "the news saw the old list";
+  EXPECT_EQ(std::vector<std::string>{"contact A"}, probe.seen) << "the news saw the old list";
+  EXPECT_EQ(nullptr, root()->navigator()->GetPage(kContactPageId));
+}
+
+// A contact renamed, refused its new name, deleted or added reaches the news
+// rows (and every view asking the hub) at once, without a synchronisation.
+TEST_F(WorkflowControllerTest, EveryContactChangeRefreshesTheNews) {
+  controller_->Init();
+  fake()->current_user_id = 7;
+  fake()->Raise(&Brindle::DataEventObserver::OnContactList,
+                gui_test::ContactList({{5, "a@x.cn", "A"}}));
+  RunPending();
+  NewsProbe probe(root()->hub());
+  DailyUpdateModel* news = root()->modules()->GetDailyUpdateModel();
+  news->AddObserver(&probe);
+  ContactsModel* contacts = root()->modules()->GetContactsModel();
+
+  scoped_refptr<Protobuf::Contact> listed = contacts->FindContact(5);
+  ASSERT_TRUE(listed);
+  scoped_refptr<Protobuf::Contact> stored(new Protobuf::Contact(*listed));
+  scoped_refptr<Protobuf::Contact> sent(new Protobuf::Contact(*listed));
+  sent->set_memo("B");
+  listed->set_memo("B");
+  contacts->ModifyContact(listed);
+  fake()->Raise(&Brindle::OperationResultObserver::OnModifyContactError, sent, stored);
+  RunPending();
+  contacts->DeleteContact(contacts->FindContact(5));
+  contacts->AddContact(5);
+  ASSERT_EQ(1u, fake()->add_new_contact.size());
+  ASSERT_TRUE(fake()->add_new_contact.AnswerLast(sent));
+  news->RemoveObserver(&probe);
+  EXPECT_EQ((std::vector<std::string>{"contact B", "contact A", "can add ", "contact B"}),
+            probe.seen);
+  EXPECT_EQ(1u, fake()->modify_new_contact.size());
+  EXPECT_EQ(1u, fake()->delete_new_contact.size());
 }
 
 TEST_F(WorkflowControllerTest, WaitingPushMessagesStartASync) {
@@ -212,18 +254,15 @@ TEST_F(WorkflowControllerTest, AForcedLogoutKeepsTheWindowPlacement) {
   EXPECT_EQ(0, controller_->quits);
 }
 
-TEST_F(WorkflowControllerTest, KeepsTheStripAndContactsViews) {
+TEST_F(WorkflowControllerTest, KeepsTheStripView) {
   controller_->Init();
-  QWidget strip, contacts, other;
+  QWidget strip, other;
   {
     ScopedViewRegistration strip_registration(root()->views(), VIEW_ID_THUMBNAIL_STRIP, &strip);
-    ScopedViewRegistration contacts_registration(root()->views(), VIEW_ID_CONTACT_PAGE, &contacts);
     ScopedViewRegistration other_registration(root()->views(), VIEW_ID_TOP_BAR, &other);
     EXPECT_EQ(&strip, controller_->thumbnail_strip_view());
-    EXPECT_EQ(&contacts, controller_->contact_page_view());
   }
   EXPECT_EQ(nullptr, controller_->thumbnail_strip_view());
-  EXPECT_EQ(nullptr, controller_->contact_page_view());
 }
 
 TEST_F(WorkflowControllerTest, ImportReportShowsTheRegisteredNotice) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "brindle/data/gui_data_manager.h"
 #include "brindle/data/operation_result_model.h"
 #include "brindle/gui/account/account_info.h"
 #include "brindle/gui/account/own_account_page.h"
@@ -175,6 +176,8 @@ scoped_refptr<Protobuf::Contact> Contact(int64 id, const std::string& memo) {
 class ContactTruthTest : public FakeDataLayerTest {};
 
 TEST_F(ContactTruthTest, RefusedContactChangesComeBack) {
+  // The contacts module hears the refusals once started.
+  root()->modules()->InitModules();
   std::unique_ptr<ContactListData> model(new ContactListData(page_context().data()));
   RecordingSink sink;
   model->SetSink(&sink);
@@ -225,13 +228,16 @@ TEST_F(ContactTruthTest, RefusedContactChangesComeBack) {
   EXPECT_FALSE(model->FindContact(9));
   EXPECT_TRUE(model->FindContact(10));
   EXPECT_TRUE(model->FindContact(7));
-  EXPECT_EQ((Lines{"add 7", "add 8", "update 7 老王", "update 7 老王", "remove 8", "add 8", "add 9",
-                   "add 10", "remove 9"}),
-            sink.lines);
+  // Each rename the user makes shows in the row as well as each one undone.
+  EXPECT_EQ(
+      (Lines{"add 7", "add 8", "update 7 王总", "update 7 老王", "update 7 王总", "update 7 王经理",
+             "update 7 老王", "remove 8", "add 8", "add 9", "add 10", "remove 9"}),
+      sink.lines);
 
-  OperationResultObserver* observer = model.get();
+  OperationResultObserver* observer = root()->modules()->GetContactsModel();
   EXPECT_TRUE(fake()->HasObserver(observer));
   model.reset();
+  root()->modules()->ShutdownModules();
   EXPECT_FALSE(fake()->HasObserver(observer));
 }
 

@@ -1,16 +1,13 @@
 #ifndef BRINDLE_GUI_CONTACT_CONTACT_LIST_DATA_H_
 #define BRINDLE_GUI_CONTACT_CONTACT_LIST_DATA_H_
 
-#include <list>
-#include <set>
 #include <string>
 
 #include "base/basictypes.h"
 #include "base/ref_counted.h"
-#include "base/weak_ptr.h"
+#include "brindle/data/contacts_model.h"
 #include "brindle/gui/frame/page_context.h"
 #include "core/proto/message_ref.h"
-#include "core/runtime/event_notification.h"
 
 namespace Protobuf {
 class Contact;
@@ -49,35 +46,32 @@ class ContactListSink {
   virtual ~ContactListSink() {}
 };
 
-// The contacts page's model: the user's contacts in display order, one entry
-// per contact id, the checks before one is added and the requests to the
-// data layer's contact calls.
+// The contacts page's side of the contacts model (ContactsModel, which
+// every view reads): the model's contacts shown in the page's list as they
+// change, the checks before one is added, the contacts chosen in the
+// add-contact dialog, and the user's changes handed to the model (which sends
+// them, and undoes what the service refuses).
 //
-// A change the list shows at once (a delete, an edit, an add of the
-// add-contact dialog) that the service refuses is undone: the data layer's
-// failure notice brings the contact back, its stored nickname, or takes the
-// added contact away.
-//
-// UI thread only. The page owns it; add answers reach it through weak
-// callbacks, failures through the data layer's operation results (from
-// construction to destruction).
-class ContactListData : public Brindle::OperationResultObserver {
+// UI thread only. The page owns it (shared with an open add-contact dialog);
+// it observes the model from construction to destruction.
+class ContactListData : public ContactsObserver {
  public:
-  typedef std::list<scoped_refptr<Protobuf::Contact> > ContactRefs;
+  typedef ContactsModel::ContactRefs ContactRefs;
 
-  // Asks and hears the data layer through `data`, the page's door.
+  // Reads and changes the contacts through `data`, the page's door.
   explicit ContactListData(const PageDataDoor& data);
-  ~ContactListData();
+  ~ContactListData() override;
 
   const PageDataDoor& data() const { return data_; }
 
   // The list the contacts show in; null once it is gone.
   void SetSink(ContactListSink* sink) { sink_ = sink; }
 
-  // Replaces the contacts (and the list's rows) with the contact list the
-  // notification model keeps; false when it keeps none.
+  // The model takes the contact list the notification model keeps again
+  // (the list's rows follow); false when it keeps none.
   bool RequestContacts();
-  // Appends copies of the list's contacts (an id already listed is skipped).
+  // Appends copies of the list's contacts to the model (an id already
+  // listed is skipped).
   void AppendContacts(const Protobuf::ContactList& contacts);
 
   // An empty model accepts every id, the user's own included; else the own
@@ -85,7 +79,6 @@ class ContactListData : public Brindle::OperationResultObserver {
   bool CanAddContact(int64 user_id) const;
   // Asks the service to add the user; the contact shows when it answers.
   void AddContact(int64 user_id);
-  void OnContactAdded(scoped_refptr<Protobuf::Contact> contact);
   void DeleteContact(const scoped_refptr<Protobuf::Contact>& contact);
   // Sends a changed contact (the caller changed the message).
   void ModifyContact(const scoped_refptr<Protobuf::Contact>& contact);
@@ -99,33 +92,21 @@ class ContactListData : public Brindle::OperationResultObserver {
 
   // The listed contact with that id, or null.
   scoped_refptr<Protobuf::Contact> FindContact(int64 user_id) const;
-  const ContactRefs& contacts() const { return contacts_; }
+  // The model's contacts, in display order.
+  const ContactRefs& contacts() const;
   const ContactRefs& pending() const { return pending_; }
 
-  // Brindle::OperationResultObserver.
-  void OnAddContactError(const scoped_refptr<Protobuf::Contact>& contact) override;
-  void OnModifyContactError(const scoped_refptr<Protobuf::Contact>& sent,
-                            const scoped_refptr<Protobuf::Contact>& stored) override;
-  void OnDeleteContactError(const scoped_refptr<Protobuf::Contact>& contact) override;
+  // ContactsObserver: the list's rows follow the model.
+  void OnContactsReloaded() override;
+  void OnContactAdded(const scoped_refptr<Protobuf::Contact>& contact) override;
+  void OnContactRemoved(const scoped_refptr<Protobuf::Contact>& contact) override;
+  void OnContactChanged(const scoped_refptr<Protobuf::Contact>& contact) override;
 
  private:
-  // The service's answer to an add shown at once.
-  void OnPendingContactAdded(scoped_refptr<Protobuf::Contact> contact);
-  // Takes the listed contact with that id out of the list; false when none.
-  bool Remove(int64 user_id);
-
-  // Appends a contact not listed yet; false for an id already listed.
-  bool Append(const scoped_refptr<Protobuf::Contact>& contact);
-
   const PageDataDoor data_;
-  ContactRefs contacts_;
+  ContactsModel* const model_;
   ContactRefs pending_;
-  // Ids of contacts listed at once by AddPendingContacts that the service
-  // has not taken yet.
-  std::set<int64> unconfirmed_;
   ContactListSink* sink_ = nullptr;
-
-  base::WeakPtrFactory<ContactListData> weak_factory_;
 
   DISALLOW_COPY_AND_ASSIGN(ContactListData);
 };

@@ -3,7 +3,6 @@
 #include <QLabel>
 #include <QPainter>
 
-#include "base/utf_string_conversions.h"
 #include "brindle/gui/contact/add_contact_dialog.h"
 #include "brindle/gui/contact/contact_list_view.h"
 #include "brindle/gui/controls/bitmap_button.h"
@@ -82,7 +81,9 @@ ContactPage::ContactPage(const PageContext& context)
   invite_->setObjectName(QStringLiteral("contact.invite"));
   list_ = new ContactListView(*context_.theme(), model_.get(), context_.hub(), this, this);
   model_->SetSink(list_);
-  if (!loaded_ && model_->RequestContacts()) loaded_ = true;
+  // The list shows what the model holds already.
+  if (context_.data().contacts() && context_.data().contacts()->loaded())
+    ShowEmptyTip(model_->contacts().empty());
 }
 
 ContactPage::~ContactPage() {
@@ -90,25 +91,23 @@ ContactPage::~ContactPage() {
   model_->SetSink(nullptr);
 }
 
-void ContactPage::ReloadContacts() {
-  loaded_ = true;
-  model_->RequestContacts();
+bool ContactPage::loaded() const {
+  const ContactsModel* contacts = context_.data().contacts();
+  return contacts && contacts->loaded();
 }
 
-bool ContactPage::CanAddContact(int64 user_id) {
-  return !loaded_ || model_->CanAddContact(user_id);
-}
+void ContactPage::ReloadContacts() { model_->RequestContacts(); }
+
+bool ContactPage::CanAddContact(int64 user_id) { return model_->CanAddContact(user_id); }
 
 std::wstring ContactPage::GetContactName(int64 user_id) {
-  scoped_refptr<Protobuf::Contact> contact = model_->FindContact(user_id);
-  return contact ? UTF8ToWide(contact->memo()) : std::wstring();
+  const ContactsModel* contacts = context_.data().contacts();
+  return contacts ? contacts->GetContactName(user_id) : std::wstring();
 }
 
 bool ContactPage::IsContact(int64 user_id) { return model_->FindContact(user_id) != nullptr; }
 
-void ContactPage::AddContact(int64 user_id) {
-  if (loaded_) model_->AddContact(user_id);
-}
+void ContactPage::AddContact(int64 user_id) { model_->AddContact(user_id); }
 
 void ContactPage::ShowEmptyTip(bool show) {
   if (!show) {

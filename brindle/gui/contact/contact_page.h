@@ -9,7 +9,6 @@
 #include "brindle/gui/contact/contact_list_data.h"
 #include "brindle/gui/controls/button_listener.h"
 #include "brindle/gui/dialogs/invite_result.h"
-#include "brindle/gui/frame/main_ui_interfaces.h"
 #include "brindle/gui/frame/page_context.h"
 #include "brindle/gui/frame/page_navigator.h"
 
@@ -50,14 +49,10 @@ class AddContactBar : public QWidget, public ButtonListener {
 };
 
 // The page "w4k.contact": the user's contacts with the add and invite
-// controls. It lives until log-out and is the way in for the rest of the
-// program (registered under view id 38): the controller reloads it when the
-// contact list arrives, the hub asks it whether a user can be added.
-class ContactPage : public QWidget,
-                    public AppPage,
-                    public ButtonListener,
-                    public ContactPageInterface,
-                    public ContactPageHost {
+// controls. It lives until log-out. The contacts are the contacts model's
+// (ContactsModel, which every other view asks too); the page shows them and
+// hands the user's changes to it.
+class ContactPage : public QWidget, public AppPage, public ButtonListener, public ContactPageHost {
   Q_OBJECT
 
  public:
@@ -68,15 +63,15 @@ class ContactPage : public QWidget,
   bool ShouldKeepAlive() override { return true; }
   QWidget* GetView() override { return this; }
 
-  // ContactPageInterface: puts the contact list the notification model
-  // keeps into the list.
-  void ReloadContacts() override;
-  // ContactPageInterface: before the first list every id can be added, and
-  // adding waits for it.
-  bool CanAddContact(int64 user_id) override;
-  std::wstring GetContactName(int64 user_id) override;
-  bool IsContact(int64 user_id) override;
-  void AddContact(int64 user_id) override;
+  // The contacts model takes the contact list the notification model keeps
+  // again.
+  void ReloadContacts();
+  // The contacts model's answers: before the first list every id can be
+  // added, and adding does nothing.
+  bool CanAddContact(int64 user_id);
+  std::wstring GetContactName(int64 user_id);
+  bool IsContact(int64 user_id);
+  void AddContact(int64 user_id);
   // ContactPageHost.
   void ShowEmptyTip(bool show) override;
 
@@ -85,7 +80,8 @@ class ContactPage : public QWidget,
 
   void Layout();
 
-  bool loaded() const { return loaded_; }
+  // Whether the contacts model has taken a contact list.
+  bool loaded() const;
   ContactListData* model() const { return model_.get(); }
   const std::shared_ptr<ContactListData>& shared_model() const { return model_; }
   ContactListView* list() const { return list_; }
@@ -110,7 +106,6 @@ class ContactPage : public QWidget,
   BitmapButton* back_ = nullptr;
   BitmapButton* invite_ = nullptr;
   InviteResultObserver invite_observer_;
-  bool loaded_ = false;
 
   DISALLOW_COPY_AND_ASSIGN(ContactPage);
 };

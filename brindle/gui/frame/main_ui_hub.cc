@@ -6,6 +6,7 @@
 
 #include "base/file_util.h"
 #include "brindle/data/ProfileConfig.h"
+#include "brindle/data/contacts_model.h"
 #include "brindle/gui/controls/app_modal_dialog.h"
 #include "brindle/gui/dialogs/alert_box_view.h"
 #include "brindle/gui/dialogs/constrained_view.h"
@@ -39,7 +40,8 @@ MainUIHub::MainUIHub(const Parts& parts)
       dialogs_(parts.dialogs),
       views_(parts.views),
       slide_show_(parts.slide_show),
-      theme_(parts.theme) {}
+      theme_(parts.theme),
+      contacts_(parts.contacts) {}
 
 MainUIHub::~MainUIHub() {
   if (views_) views_->RemoveObserver(this);
@@ -192,33 +194,23 @@ void MainUIHub::HideMainPanes() {
   SetVisibleIfKnown(message_bar_, false);
 }
 
-ContactPageInterface* MainUIHub::ContactPage() const {
-  return views_ ? InterfaceOf<ContactPageInterface>(views_->GetView(VIEW_ID_CONTACT_PAGE))
-                : nullptr;
-}
-
 void MainUIHub::AddContactToPage(int64 user_id) {
-  if (ContactPageInterface* page = ContactPage()) page->AddContact(user_id);
+  if (contacts_) contacts_->AddContact(user_id);
 }
 
 void MainUIHub::ReloadContactPage() {
-  if (ContactPageInterface* page = ContactPage()) page->ReloadContacts();
+  if (contacts_) contacts_->Reload();
 }
 
 bool MainUIHub::CanAddContact(int64 user_id) {
-  ContactPageInterface* page = ContactPage();
-  return !page || page->CanAddContact(user_id);
+  return !contacts_ || contacts_->CanAddContact(user_id);
 }
 
 std::wstring MainUIHub::GetContactName(int64 user_id) {
-  ContactPageInterface* page = ContactPage();
-  return page ? page->GetContactName(user_id) : std::wstring();
+  return contacts_ ? contacts_->GetContactName(user_id) : std::wstring();
 }
 
-bool MainUIHub::IsContact(int64 user_id) {
-  ContactPageInterface* page = ContactPage();
-  return page && page->IsContact(user_id);
-}
+bool MainUIHub::IsContact(int64 user_id) { return contacts_ && contacts_->IsContact(user_id); }
 
 void MainUIHub::RestoreWindowPlacement() {
   if (client_view_ && MainWindowWidget()) window_->RestorePlacement();

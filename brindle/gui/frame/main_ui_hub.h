@@ -18,6 +18,7 @@
 
 class AppModalDialogQueue;
 class BrindleThemeProvider;
+class ContactsModel;
 class ViewMakers;
 
 // The way to the main window's parts for the controller, the pages and the
@@ -29,8 +30,9 @@ class ViewMakers;
 // The hub works with the parts it is made with (MainUIHub::Parts): the page
 // navigator it observes, the registry of makers its main window comes from
 // (ViewMakers::main_window, view_makers.h), the queue of app-modal dialogs,
-// the registry of the window's views and the slide show the photo detail
-// shows. The program root (brindle/shell/program_root.h) owns them and the
+// the registry of the window's views, the slide show the photo detail
+// shows and the contacts model its contact questions are answered from. The
+// program root (brindle/shell/program_root.h) owns them and the
 // hub, and ends the hub first. The hub owns the main window. A window closed
 // for a re-login is only hidden; the next CreateMainWindow destroys it
 // outright before the new one is made, so every old view leaves the view
@@ -51,6 +53,9 @@ class MainUIHub : public ViewRegistryObserver, public PageNavigatorObserver {
     SlideShowInterface* slide_show = nullptr;
     // The look of the app-modal boxes (none: the platform's).
     BrindleThemeProvider* theme = nullptr;
+    // The user's contacts the contact questions are answered from (none:
+    // every user may be added, nobody is named).
+    ContactsModel* contacts = nullptr;
   };
 
   explicit MainUIHub(const Parts& parts);
@@ -112,16 +117,20 @@ class MainUIHub : public ViewRegistryObserver, public PageNavigatorObserver {
   void ReturnFromPhotoDetail();
   void HideMainPanes();
 
+  // The contact questions of the other views, answered from the contacts
+  // model (ContactsModel), whether a contacts page was made or not.
+  //
+  // Asks the service to add the user (nothing before the first contact
+  // list).
   void AddContactToPage(int64 user_id);
-  // The contacts page, when there is one, reads its list again.
+  // The contacts take the list the notification model keeps again.
   void ReloadContactPage();
-  // True without a contacts page.
+  // True without contacts (none listed yet, or no model).
   bool CanAddContact(int64 user_id);
-  // The contacts page's name for `user_id` (ContactPageInterface); empty
-  // without the page.
+  // The name the user gave the contact `user_id`; empty for a user who is
+  // no contact or whose contact has no name.
   std::wstring GetContactName(int64 user_id);
-  // Whether `user_id` is one of the user's contacts (false without the
-  // contacts page).
+  // Whether `user_id` is one of the user's contacts.
   bool IsContact(int64 user_id);
 
   // The album of the shown photo list page; the unset id when another page
@@ -152,8 +161,6 @@ class MainUIHub : public ViewRegistryObserver, public PageNavigatorObserver {
 
  private:
   void DestroyMainWindow();
-  // The contacts page, when one is registered.
-  ContactPageInterface* ContactPage() const;
   QWidget* MainWindowWidget() const;
 
   QPointer<QWidget> client_view_;
@@ -175,6 +182,7 @@ class MainUIHub : public ViewRegistryObserver, public PageNavigatorObserver {
   ViewRegistry* const views_;
   SlideShowInterface* slide_show_;
   BrindleThemeProvider* const theme_;
+  ContactsModel* const contacts_;
   ShellCommands* commands_ = nullptr;
 
   std::string shown_page_;

@@ -81,21 +81,4 @@ class AlbumPanelInterface {
   virtual ~AlbumPanelInterface() {}
 };
 
-// The contacts page (view id 38).
-class ContactPageInterface {
- public:
-  virtual bool CanAddContact(int64 user_id) = 0;
-  virtual void AddContact(int64 user_id) = 0;
-  // The name the user gave the contact `user_id` (its nickname); empty for
-  // a user who is no contact or whose contact has no name.
-  virtual std::wstring GetContactName(int64 user_id) { return std::wstring(); }
-  // Whether `user_id` is one of the user's contacts.
-  virtual bool IsContact(int64 user_id) { return false; }
-  // Reads the contact list the notification model keeps again.
-  virtual void ReloadContacts() {}
-
- protected:
-  virtual ~ContactPageInterface() {}
-};
-
 #endif  // BRINDLE_GUI_FRAME_MAIN_UI_INTERFACES_H_

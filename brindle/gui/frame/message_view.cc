@@ -120,10 +120,24 @@ MessageView::MessageView(const PageContext& context, QWidget* parent)
   UpdateNavigation();
 
   if (PushMessageModel* model = context_.data().push_messages()) model->AddObserver(this);
+  if (ContactsModel* contacts = context_.data().contacts()) contacts->AddObserver(this);
 }
 
 MessageView::~MessageView() {
+  if (ContactsModel* contacts = context_.data().contacts()) contacts->RemoveObserver(this);
   if (PushMessageModel* model = context_.data().push_messages()) model->RemoveObserver(this);
+}
+
+void MessageView::OnContactsReloaded() { ShowAgain(); }
+
+void MessageView::OnContactAdded(const scoped_refptr<Protobuf::Contact>& contact) { ShowAgain(); }
+
+void MessageView::OnContactRemoved(const scoped_refptr<Protobuf::Contact>& contact) { ShowAgain(); }
+
+void MessageView::OnContactChanged(const scoped_refptr<Protobuf::Contact>& contact) { ShowAgain(); }
+
+void MessageView::ShowAgain() {
+  if (has_message_ && index_ >= 0 && index_ < message_count()) ShowMessage(messages_[index_]);
 }
 
 void MessageView::setVisible(bool visible) {

@@ -10,6 +10,7 @@
 
 #include "base/basictypes.h"
 #include "base/ref_counted.h"
+#include "brindle/data/contacts_model.h"
 #include "brindle/data/push_message_model.h"
 #include "brindle/gui/controls/button_listener.h"
 #include "brindle/gui/controls/link.h"
@@ -61,6 +62,7 @@ int GetMessageBarTarget(int index, int count, int step);
 // never over the photo. UI thread.
 class MessageView : public QWidget,
                     public PushMessageObserver,
+                    public ContactsObserver,
                     public ButtonListener,
                     public LinkListener,
                     public ItemCommandDelegate {
@@ -91,6 +93,12 @@ class MessageView : public QWidget,
   // PushMessageObserver.
   void OnNotificationsPending() override;
   void OnNotificationReady(const scoped_refptr<PushNotification>& notification) override;
+  // ContactsObserver: the shown message names its people again (a contact
+  // came, went or was renamed).
+  void OnContactsReloaded() override;
+  void OnContactAdded(const scoped_refptr<Protobuf::Contact>& contact) override;
+  void OnContactRemoved(const scoped_refptr<Protobuf::Contact>& contact) override;
+  void OnContactChanged(const scoped_refptr<Protobuf::Contact>& contact) override;
   // ButtonListener: the close button.
   void ButtonPressed(QAbstractButton* sender) override;
   // LinkListener: "上一条", "下一条", "查看全部".
@@ -103,6 +111,8 @@ class MessageView : public QWidget,
 
  private:
   void ShowMessage(const scoped_refptr<PushNotification>& message);
+  // Shows the current message again, when one is shown.
+  void ShowAgain();
   void UpdateNavigation();
   void RelayoutParent();
 

@@ -8,7 +8,6 @@
 PageContainerView::PageContainerView(PageNavigator* navigator, ViewRegistry* views, QWidget* parent)
     : QWidget(parent), navigator_(navigator), registration_(views, VIEW_ID_PAGE_CONTAINER, this) {
   navigator_->SetHost(this);
-  navigator_->NavigateTo(kContactPageId);
   navigator_->NavigateTo(kHomePageId);
 }
 

@@ -21,8 +21,7 @@ class LocatablePhotoPage {
 
 // The main window's page area (view id 13) and the page host of |navigator|
 // (not owned): the shown page fills it. Made after log-in; on creation it
-// becomes the host and opens the contacts page (kept alive, hidden) and then
-// the home page.
+// becomes the host and opens the home page.
 class PageContainerView : public QWidget, public PageHost {
  public:
   // Registered in |views| (may be null).

@@ -34,6 +34,9 @@ UserProfileModel* PageDataDoor::user_profile() const {
 NewContactsModel* PageDataDoor::new_contacts() const {
   return modules_ ? modules_->GetNewContactsModel() : nullptr;
 }
+ContactsModel* PageDataDoor::contacts() const {
+  return modules_ ? modules_->GetContactsModel() : nullptr;
+}
 SpaceInfoModel* PageDataDoor::space_info() const {
   return modules_ ? modules_->GetSpaceInfoModel() : nullptr;
 }

@@ -28,6 +28,7 @@
 class AlbumsModel;
 class BrindleThemeProvider;
 class ConfigurationModel;
+class ContactsModel;
 class DailyUpdateModel;
 class DataLayer;
 class DataProxy;
@@ -75,6 +76,8 @@ class PageDataDoor {
   NewbieTaskModel* newbie_tasks() const;
   UserProfileModel* user_profile() const;
   NewContactsModel* new_contacts() const;
+  // The user's contacts: who is one, by what name.
+  ContactsModel* contacts() const;
   SpaceInfoModel* space_info() const;
   PushMessageModel* push_messages() const;
   ConfigurationModel* configuration() const;

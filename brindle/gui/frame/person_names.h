@@ -13,7 +13,7 @@ class PageDataDoor;
 
 // Where a person's names come from, each empty when it knows none.
 struct PersonNameSources {
-  // The name the user gave that contact (the contacts page's).
+  // The name the user gave that contact (the contacts model's).
   std::function<QString(int64 user_id)> contact;
   // The name the service gives the sharer of an album of that person's
   // shared with the user: `album`'s when it is the person's, else any
@@ -30,8 +30,8 @@ struct PersonNameSources {
 QString PersonName(const PersonNameSources& sources, int64 user_id, const UniqueID& album,
                    const QString& text);
 
-// The sources of the window: the hub's contacts page, the albums model and
-// the new contacts' model.
+// The sources of the window: the hub's contacts (the contacts model), the
+// albums model and the new contacts' model.
 PersonNameSources WindowPersonNames(MainUIHub* hub, const PageDataDoor& data);
 
 #endif  // BRINDLE_GUI_FRAME_PERSON_NAMES_H_
