@@ -277,7 +277,7 @@ void CacheManager::RunBody(base::OnceClosure body, const WriteMeaning& meaning) 
     std::move(body).Run();
     return;
   }
-  if (m_held.size() >= kMaxHeldTasks) {
+  if (m_held.size() >= kMaxHeldBodies) {
     // Held too long: it runs now and finds no database (a query answers
     // nothing, a write is not stored).
     if (meaning.kind != WriteMeaning::kOther) m_notKept.Add(meaning);

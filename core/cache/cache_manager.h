@@ -89,9 +89,16 @@ class CacheManager {
   static const int64 kBatchDelayMs = 5000;
   static const size_t kMaxQueuedTasks = 1000;
   // The most writes held in memory while they cannot be stored, and the
-  // most bytes they may hold.
-  static constexpr size_t kMaxHeldTasks = 5000;
+  // most bytes they may hold. Past either bound a write first has the
+  // queue stored, so the count is also the most writes one body may queue
+  // before they are stored in its midst: ten thousand photos' rows go in
+  // one batch. Besides its values a write takes under 1 KB (its objects
+  // and pending record): at most some 20 MB more.
+  static constexpr size_t kMaxHeldTasks = 20000;
   static constexpr size_t kMaxHeldBytes = 32 * 1024 * 1024;
+  // The most operations held while the database cannot be opened (each
+  // holds what it was called with, of no bound in bytes).
+  static constexpr size_t kMaxHeldBodies = 5000;
   // The name of the file that keeps unstored writes over an exit.
   static const char kKeptWritesName[];
 

@@ -221,15 +221,29 @@ scoped_refptr<StatementRef> Connection::GetCachedStatement(const StatementID& id
 
 scoped_refptr<StatementRef> Connection::GetCachedStatementForText(std::string_view sql,
                                                                   const std::string** text) {
-  auto it = text_statement_cache_.find(sql);
-  if (it == text_statement_cache_.end())
-    it = text_statement_cache_.emplace(std::string(sql), nullptr).first;
-  if (text) *text = &it->first;
-  if (it->second && it->second->is_valid()) {
-    sqlite3_reset(it->second->stmt());
-    sqlite3_clear_bindings(it->second->stmt());
-    return it->second;
+  scoped_refptr<StatementRef> statement = SharedStatementForText(sql, text);
+  if (statement->is_valid()) {
+    sqlite3_reset(statement->stmt());
+    sqlite3_clear_bindings(statement->stmt());
   }
+  return statement;
+}
+
+scoped_refptr<StatementRef> Connection::SharedStatementForText(std::string_view sql,
+                                                               const std::string** text) {
+  TextMemo& memo = text_memo_[(reinterpret_cast<uintptr_t>(sql.data()) >> 3) % 8];
+  TextStatementCache::iterator it;
+  if (memo.text && memo.text == sql.data() && std::string_view(memo.entry->first) == sql) {
+    it = memo.entry;
+  } else {
+    it = text_statement_cache_.find(sql);
+    if (it == text_statement_cache_.end())
+      it = text_statement_cache_.emplace(std::string(sql), nullptr).first;
+    memo.text = sql.data();
+    memo.entry = it;
+  }
+  if (text) *text = &it->first;
+  if (it->second && it->second->is_valid()) return it->second;
   scoped_refptr<StatementRef> statement = GetUniqueStatement(it->first.c_str());
   it->second = statement->is_valid() ? statement : nullptr;
   return statement;

@@ -125,6 +125,11 @@ class Connection {
   // until the connection is destroyed (closing keeps it).
   scoped_refptr<StatementRef> GetCachedStatementForText(std::string_view sql,
                                                         const std::string** text = nullptr);
+  // The same statement as it stands, neither reset nor cleared: for a
+  // deferred statement, made long before it runs. Every user of a statement
+  // of this cache leaves it reset with no values bound.
+  scoped_refptr<StatementRef> SharedStatementForText(std::string_view sql,
+                                                     const std::string** text = nullptr);
 
   bool DoesTableExist(const char* table_name) const;
   bool DoesColumnExist(const char* table_name, const char* column_name) const;
@@ -168,7 +173,17 @@ class Connection {
   std::map<StatementID, scoped_refptr<StatementRef> > statement_cache_;
   // Keys stay when the connection closes (only the statements go): deferred
   // statements point at them.
-  std::map<std::string, scoped_refptr<StatementRef>, std::less<> > text_statement_cache_;
+  typedef std::map<std::string, scoped_refptr<StatementRef>, std::less<> > TextStatementCache;
+  TextStatementCache text_statement_cache_;
+  // The entries of text_statement_cache_ found last, by the address of the
+  // text asked for (its bytes are compared all the same): writes name their
+  // text by a literal, and a burst of them finds its statement without a
+  // search of the texts.
+  struct TextMemo {
+    const char* text = nullptr;
+    TextStatementCache::iterator entry;
+  };
+  TextMemo text_memo_[8];
   std::set<StatementRef*> open_statements_;
   BusyHandler busy_handler_;
   int open_result_ = 0;

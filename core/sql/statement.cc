@@ -23,7 +23,8 @@ Statement* Statement::NewDeferred(Connection* connection, std::string_view sql) 
     Deferred* deferred = new Deferred;
     statement->deferred_.reset(deferred);
     deferred->connection = connection;
-    deferred->shared = connection->GetCachedStatementForText(sql, &deferred->sql);
+    // Prepared once per text; it is made ready when the write runs.
+    deferred->shared = connection->SharedStatementForText(sql, &deferred->sql);
     // One allocation for the values of a whole row.
     if (deferred->shared->is_valid())
       deferred->values.reserve(sqlite3_bind_parameter_count(deferred->shared->stmt()));
@@ -89,12 +90,15 @@ bool Statement::RunDeferred() {
   if (!is_valid()) return false;
   Deferred* deferred = deferred_.get();
   if (!deferred->shared->is_valid())  // Closed since it was made; prepare again.
-    deferred->shared = deferred->connection->GetCachedStatementForText(*deferred->sql, nullptr);
+    deferred->shared = deferred->connection->SharedStatementForText(*deferred->sql, nullptr);
   if (!deferred->shared->is_valid()) return false;
   // The shared statement is used in place and left reset with no values
-  // bound, whatever the outcome, for the next write of the same text.
+  // bound, whatever the outcome, for the next write of the same text (so it
+  // is not reset when a write is made); one left part-way through its rows
+  // by another user is reset here.
   ref_ = deferred->shared;
   sqlite3_stmt* stmt = ref_->stmt();
+  if (sqlite3_stmt_busy(stmt)) sqlite3_reset(stmt);
   int err = BindAndStepDeferred(stmt);
   CheckOk(err);
   sqlite3_reset(stmt);

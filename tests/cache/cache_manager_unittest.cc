@@ -84,6 +84,22 @@ TEST_F(CacheManagerTest, TheThousandAndFirstWriteRunsTheBatchAtOnce) {
   EXPECT_EQ(1001, CountPhotos());
 }
 
+// Ten thousand writes queued by one body (a large album's rows) wait for
+// the batch run it posted: none is stored in its midst, which would cost a
+// commit of its own. The held bound is what stores a longer run first.
+TEST_F(CacheManagerTest, TenThousandWritesOfOneBodyGoInOneBatch) {
+  const int kWrites = 10000;
+  static_assert(kWrites < cache::CacheManager::kMaxHeldTasks);
+  OnDB([&] {
+    ASSERT_TRUE(manager_->EnsureDB());
+    for (int i = 0; i < kWrites; ++i)
+      manager_->PushTask(NewPhotoWrite(manager_.get(), UniqueID(i, 0), ""));
+    EXPECT_EQ(static_cast<size_t>(kWrites), manager_->queued_task_count());
+  });
+  OnDB([&] { EXPECT_EQ(0u, manager_->queued_task_count()); });
+  EXPECT_EQ(kWrites, CountPhotos());
+}
+
 TEST_F(CacheManagerTest, OneBadWriteAmongFiftyIsIsolated) {
   OnDB([&] {
     ASSERT_TRUE(manager_->EnsureDB());

@@ -2,6 +2,7 @@
 // write exactly its own values, whatever ran on the shared statement before.
 
 #include <sqlite3.h>
+#include <stdio.h>
 
 #include <memory>
 #include <string>
@@ -156,6 +157,59 @@ TEST_F(DeferredStatementTest, AFailedWriteLeavesTheSharedStatementCleanForTheNex
     EXPECT_EQ((std::vector<std::string>{"null:", "null:"}), Column("b"));
     ASSERT_TRUE(db_.Execute("DELETE FROM t WHERE a=2"));
   }
+}
+
+// A statement is found by its text, not by where the text lies: one buffer
+// that holds another text by the next write, and one text from two places.
+TEST_F(DeferredStatementTest, EachTextFindsItsOwnStatementWhereverItLies) {
+  char buffer[64];
+  auto in_buffer = [&](const char* text) {
+    snprintf(buffer, sizeof(buffer), "%s", text);
+    return buffer;
+  };
+  const std::string copy_of_insert = kInsert;
+  std::vector<std::unique_ptr<sql::Statement> > writes;
+  writes.push_back(NewWrite(in_buffer("INSERT INTO t (a) VALUES (?)")));
+  writes.back()->BindInt(0, 1);
+  // As long, in the same place: only its bytes tell it from the first.
+  writes.push_back(NewWrite(in_buffer("INSERT INTO t (b) VALUES (?)")));
+  writes.back()->BindInt(0, 2);
+  writes.push_back(NewWrite(in_buffer("INSERT INTO t (c) VALUES (?)")));
+  writes.back()->BindInt(0, 3);
+  writes.push_back(NewWrite(in_buffer("INSERT INTO t (a) VALUES (?)")));
+  writes.back()->BindInt(0, 4);
+  writes.push_back(NewWrite(copy_of_insert.c_str()));
+  writes.back()->BindInt(0, 5);
+  writes.back()->BindInt(2, 6);
+  writes.push_back(NewWrite(kInsert));
+  writes.back()->BindInt(1, 7);
+  for (auto& write : writes) EXPECT_TRUE(write->Run());
+  EXPECT_EQ(
+      (std::vector<std::string>{"integer:1", "null:", "null:", "integer:4", "integer:5", "null:"}),
+      Column("a"));
+  EXPECT_EQ(
+      (std::vector<std::string>{"null:", "integer:2", "null:", "null:", "null:", "integer:7"}),
+      Column("b"));
+  EXPECT_EQ(
+      (std::vector<std::string>{"null:", "null:", "integer:3", "null:", "integer:6", "null:"}),
+      Column("c"));
+}
+
+// Queued writes leave their values on the shared statement (to be bound
+// over); the same statement handed out by its text has none of them.
+TEST_F(DeferredStatementTest, TheStatementHandedOutAfterQueuedWritesHasNoValuesBound) {
+  std::unique_ptr<sql::Statement> write = NewWrite();
+  write->BindInt(0, 1);
+  write->BindString(1, "queued");
+  write->BindBlob(2, std::string("bytes"));
+  ASSERT_TRUE(write->Run());
+  write.reset();  // Its bytes are gone.
+  sql::Statement direct(db_.GetCachedStatementForText(kInsert));
+  direct.BindInt(0, 2);
+  ASSERT_TRUE(direct.Run());
+  EXPECT_EQ((std::vector<std::string>{"integer:1", "integer:2"}), Column("a"));
+  EXPECT_EQ((std::vector<std::string>{"text:queued", "null:"}), Column("b"));
+  EXPECT_EQ((std::vector<std::string>{"blob:bytes", "null:"}), Column("c"));
 }
 
 TEST_F(DeferredStatementTest, ClosedConnectionFailsAndAReopenedOneIsPreparedAgain) {
