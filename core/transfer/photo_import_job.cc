@@ -17,13 +17,15 @@ namespace Brindle {
 
 // PhotoImportJob: import -------------------------------------------------
 
-PhotoImportJob::PhotoImportJob(Host* host, PhotoUploadJob::Host* upload_host)
+PhotoImportJob::PhotoImportJob(Host* host, PhotoUploadJob::Host* upload_host,
+                               const TransferParts& parts)
     : m_host(host),
+      m_cache(parts.cache),
       m_importState(ImportState::kWaiting),
       m_importCode(0),
       m_importAbort(false),
       m_queueStarted(false),
-      m_upload(new PhotoUploadJob(upload_host)) {}
+      m_upload(new PhotoUploadJob(upload_host, parts)) {}
 
 PhotoImportJob::~PhotoImportJob() {}
 
@@ -148,8 +150,7 @@ void PhotoImportJob::CommitImport() {
   if (m_collectionImporter.get() && !m_collectionImporter->created_in_cache()) {
     m_collectionImporter->CreateCollectionInCache(data->m_photoID);
   }
-  ImportCache* cache = ImportCache::Get();
-  if (cache) {
+  if (ImportCache* cache = m_cache) {
     // The cache gets a record of its own: ours is released below.
     scoped_refptr<Protobuf::Photo> cached(new Protobuf::Photo(*photo));
     cache->AppendPhoto(collection, data->m_photoID, cached, path);

@@ -15,6 +15,7 @@
 #include "core/transfer/import_file.h"
 #include "core/transfer/job_states.h"
 #include "core/transfer/photo_upload_job.h"
+#include "core/transfer/transfer_parts.h"
 #include "core/transfer/upload_data.h"
 
 struct ImageCopySizes;
@@ -55,8 +56,9 @@ class PhotoImportJob : public base::RefCountedThreadSafe<PhotoImportJob> {
     virtual ~Host() {}
   };
 
-  // |host| and |upload_host| (what the upload reports to) outlive the job.
-  PhotoImportJob(Host* host, PhotoUploadJob::Host* upload_host);
+  // |host|, |upload_host| (what the upload reports to) and the |parts|
+  // outlive the job.
+  PhotoImportJob(Host* host, PhotoUploadJob::Host* upload_host, const TransferParts& parts);
 
   // --- Set-up ---
   void SetSourceFile(const FilePath& path, const scoped_refptr<Protobuf::Photo>& photo,
@@ -122,6 +124,8 @@ class PhotoImportJob : public base::RefCountedThreadSafe<PhotoImportJob> {
   void OnImportWorkDone(scoped_refptr<UploadData> data, int32 code);
 
   Host* const m_host;
+  // Where the commit puts the imported photo.
+  ImportCache* const m_cache;
   scoped_refptr<CollectionImporter> m_collectionImporter;
   ImportState m_importState;
   // The import's error code, kept until the commit.

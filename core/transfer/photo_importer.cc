@@ -60,8 +60,9 @@ void PhotoImporter::StopImportPoolForTesting() {
   if (pool) pool->Stop();
 }
 
-PhotoImporter::PhotoImporter()
-    : m_thread(nullptr),
+PhotoImporter::PhotoImporter(const TransferParts& parts)
+    : m_parts(parts),
+      m_thread(nullptr),
       m_poolSize(0),
       m_running(true),
       m_started(false),
@@ -150,7 +151,7 @@ void PhotoImporter::Continue() {
 }
 
 void PhotoImporter::LoadUploadList() {
-  ImportCache* cache = ImportCache::Get();
+  ImportCache* cache = m_parts.cache;
   if (!cache) return;
   cache->GetUploadCollectionList([this](const scoped_refptr<Protobuf::IdList>& ids) {
     if (!ids.get()) return;
@@ -212,9 +213,9 @@ void PhotoImporter::AsynAppendPhoto(const UniqueID& collection,
                                     const std::vector<FilePath>& files) {
   EnsureImportReport();
   scoped_refptr<CollectionImporter> importer(
-      new CollectionImporter(this, collection, std::wstring(), true, false));
+      new CollectionImporter(this, m_parts, collection, std::wstring(), true, false));
   for (size_t i = 0; i < files.size(); ++i) {
-    scoped_refptr<PhotoImportJob> job(new PhotoImportJob(this, this));
+    scoped_refptr<PhotoImportJob> job(new PhotoImportJob(this, this, m_parts));
     job->SetCollectionImporter(importer.get());
     job->SetSourceFile(files[i], nullptr, nullptr, nullptr);
     m_importJobs.push_back(job);
@@ -268,7 +269,7 @@ void PhotoImporter::StartNextImport() {
   for (JobList::iterator it = m_importJobs.begin();
        it != m_importJobs.end() && position < window && m_importWork < limit; ++it, ++position) {
     if ((*it)->import_started()) continue;
-    if (!sizes) sizes.reset(new ImageCopySizes(ImageCopySizes::FromContext()));
+    if (!sizes) sizes.reset(new ImageCopySizes(m_parts.CopySizes()));
     const bool taken = PostImportWork((*it)->StartImport(*sizes));
     // Counted either way: a refused file's result comes back too.
     ++m_importWork;
@@ -290,8 +291,7 @@ void PhotoImporter::OnImportCompleted(PhotoImportJob* job) {
   // is given on.
   StartNextImport();
   if (m_importJobs.empty() && m_importReport.get()) {
-    EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyImportCompleted,
-                                  m_importReport);
+    PostToHub(m_parts.hub, FROM_HERE, &EventNotification::NotifyImportCompleted, m_importReport);
     m_importReport = nullptr;
   }
 }
@@ -303,9 +303,8 @@ void PhotoImporter::OnHeadImported(PhotoImportJob* job) {
   auto wait = m_albumWaits.find(job->CollectionID());
   if (wait != m_albumWaits.end() && wait->second.refused_told) {
     // Its album is refused for now: it says so like the album's others.
-    EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyUploadStatus,
-                                  job->upload()->photo_id(),
-                                  static_cast<int32>(UPLOAD_ALBUM_REFUSED));
+    PostToHub(m_parts.hub, FROM_HERE, &EventNotification::NotifyUploadStatus,
+              job->upload()->photo_id(), static_cast<int32>(UPLOAD_ALBUM_REFUSED));
   }
   if (m_running && Head() == job) StartQueue();
   LoadNextAhead();
@@ -576,8 +575,8 @@ void PhotoImporter::TellAlbumRefused(UniqueID collection, bool refused) {
   const int32 status = refused ? UPLOAD_ALBUM_REFUSED : UPLOAD_QUEUED;
   for (JobList::iterator it = m_uploadJobs.begin(); it != m_uploadJobs.end(); ++it) {
     if (!((*it)->CollectionID() == collection)) continue;
-    EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyUploadStatus,
-                                  (*it)->upload()->photo_id(), status);
+    PostToHub(m_parts.hub, FROM_HERE, &EventNotification::NotifyUploadStatus,
+              (*it)->upload()->photo_id(), status);
   }
 }
 
@@ -721,9 +720,8 @@ void PhotoImporter::AsynRetryUploadPhoto(const UniqueID& collection, const Uniqu
     m_failedJobs.erase(it);
     auto wait = m_albumWaits.find(job->CollectionID());
     if (wait != m_albumWaits.end() && wait->second.refused_told) {
-      EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyUploadStatus,
-                                    job->upload()->photo_id(),
-                                    static_cast<int32>(UPLOAD_ALBUM_REFUSED));
+      PostToHub(m_parts.hub, FROM_HERE, &EventNotification::NotifyUploadStatus,
+                job->upload()->photo_id(), static_cast<int32>(UPLOAD_ALBUM_REFUSED));
     }
     if (m_running && Head() == job.get()) StartQueue();
     // Behind others, it takes a free loading slot now, as an imported file
@@ -802,9 +800,9 @@ void PhotoImporter::LoadUploadStatus(const scoped_refptr<Protobuf::TaskList>& ta
     const Protobuf::Task& task = tasks->tasks(i);
     UniqueID collection = UniqueID::FromBytes(task.collection_id());
     if (!importer.get() || importer->CollectionID() != collection) {
-      importer = new CollectionImporter(this, collection, std::wstring(), true, false);
+      importer = new CollectionImporter(this, m_parts, collection, std::wstring(), true, false);
     }
-    scoped_refptr<PhotoImportJob> job(new PhotoImportJob(this, this));
+    scoped_refptr<PhotoImportJob> job(new PhotoImportJob(this, this, m_parts));
     job->SetUploadPhotoId(UniqueID::FromBytes(task.photo()));
     job->SetCollectionImporter(importer.get());
     m_uploadJobs.push_back(job);
@@ -822,38 +820,35 @@ void PhotoImporter::RemoveNotUploadedId(const UniqueID& id) { m_notUploadedIds.e
 
 void PhotoImporter::OnImportPhoto(const UniqueID& collection,
                                   const scoped_refptr<Protobuf::Photo>& photo) {
-  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyPhotoImported, collection,
-                                photo);
+  PostToHub(m_parts.hub, FROM_HERE, &EventNotification::NotifyPhotoImported, collection, photo);
   if (m_importReport.get()) m_importReport->m_importedCount += 1;
 }
 
 void PhotoImporter::OnPhotoImportError(const FilePath& path, int32 code) {
-  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyPhotoImportError, path, code);
+  PostToHub(m_parts.hub, FROM_HERE, &EventNotification::NotifyPhotoImportError, path, code);
   CHECK(m_importReport.get());
   if (m_importReport.get()) m_importReport->AddError(path, code);
 }
 
 void PhotoImporter::OnImportAlbum(const scoped_refptr<Protobuf::Collection>& collection) {
-  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyAlbumImported, collection);
+  PostToHub(m_parts.hub, FROM_HERE, &EventNotification::NotifyAlbumImported, collection);
 }
 
 void PhotoImporter::OnImportEvent(const scoped_refptr<Protobuf::Collection>& collection) {}
 
 void PhotoImporter::OnPhotoUploading(const UniqueID& photo) {
-  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyUploadStatus, photo,
-                                static_cast<int32>(UPLOADING));
+  PostToHub(m_parts.hub, FROM_HERE, &EventNotification::NotifyUploadStatus, photo,
+            static_cast<int32>(UPLOADING));
 }
 
 void PhotoImporter::OnPhotoUploadProgress(const UniqueID& photo, uint64 sent, uint64 total) {
-  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyUploadProgress, photo, sent,
-                                total);
+  PostToHub(m_parts.hub, FROM_HERE, &EventNotification::NotifyUploadProgress, photo, sent, total);
 }
 
 void PhotoImporter::OnPhotoUploadError(const UniqueID& photo, const FilePath& path, int32 code) {
-  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyUploadStatus, photo,
-                                static_cast<int32>(UPLOAD_ERROR));
-  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyPhotoUploadError, photo, path,
-                                code);
+  PostToHub(m_parts.hub, FROM_HERE, &EventNotification::NotifyUploadStatus, photo,
+            static_cast<int32>(UPLOAD_ERROR));
+  PostToHub(m_parts.hub, FROM_HERE, &EventNotification::NotifyPhotoUploadError, photo, path, code);
 }
 
 void PhotoImporter::OnUploadWaiting(PhotoUploadJob* upload, bool waiting) {
@@ -870,11 +865,11 @@ void PhotoImporter::TellWaiting(bool before) {
   const WaitReason reason = QueueWaitReason();
   if (reason != m_toldReason && (now || reason == WaitReason::kNone)) {
     m_toldReason = reason;
-    EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyWaitReason,
-                                  WaitingWork::kUploads, reason);
+    PostToHub(m_parts.hub, FROM_HERE, &EventNotification::NotifyWaitReason, WaitingWork::kUploads,
+              reason);
   }
   if (now == before) return;
-  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyUploadsWaiting, now);
+  PostToHub(m_parts.hub, FROM_HERE, &EventNotification::NotifyUploadsWaiting, now);
 }
 
 WaitReason PhotoImporter::QueueWaitReason() const {
@@ -890,10 +885,9 @@ WaitReason PhotoImporter::QueueWaitReason() const {
 }
 
 void PhotoImporter::OnUploadPhoto(const UniqueID& collection, const UniqueID& photo) {
-  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyAlbumPhotosAdded, collection,
-                                photo);
-  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyUploadStatus, photo,
-                                static_cast<int32>(UPLOAD_DONE));
+  PostToHub(m_parts.hub, FROM_HERE, &EventNotification::NotifyAlbumPhotosAdded, collection, photo);
+  PostToHub(m_parts.hub, FROM_HERE, &EventNotification::NotifyUploadStatus, photo,
+            static_cast<int32>(UPLOAD_DONE));
   BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
                           [this, photo]() { RemoveNotUploadedId(photo); });
 }

@@ -22,6 +22,7 @@
 #include "core/runtime/unique_id.h"
 #include "core/transfer/collection_importer.h"
 #include "core/transfer/photo_import_job.h"
+#include "core/transfer/transfer_parts.h"
 
 class BrindleThread;
 
@@ -108,7 +109,9 @@ class PhotoImporter : public PhotoImportJob::Host,
   // Any thread but a pool thread.
   void StopImportPoolForTesting();
 
-  PhotoImporter();
+  // The |parts| outlive the importer; its jobs and collection importers
+  // get them too.
+  explicit PhotoImporter(const TransferParts& parts);
   ~PhotoImporter() override;
 
   static PhotoImporter* GetInstance();
@@ -249,6 +252,7 @@ class PhotoImporter : public PhotoImportJob::Host,
   // service to make it (|refused|), or wait their turn again.
   void TellAlbumRefused(UniqueID collection, bool refused);
 
+  const TransferParts m_parts;
   JobList m_importJobs;
   JobList m_uploadJobs;
   JobList m_failedJobs;

@@ -139,8 +139,9 @@ void PhotoUploadJob::SetLoadRefusedHookForTesting(std::function<bool(const FileP
   SetHook(&g_load_refused_hook, std::move(hook));
 }
 
-PhotoUploadJob::PhotoUploadJob(Host* host)
+PhotoUploadJob::PhotoUploadJob(Host* host, const TransferParts& parts)
     : m_host(host),
+      m_parts(parts),
       m_state(UploadState::kQueued),
       m_phase(UploadState::kSendingMetadata),
       m_loadPending(false),
@@ -229,7 +230,7 @@ void PhotoUploadJob::StartInitData() {
 }
 
 void PhotoUploadJob::QueryPhotoData() {
-  ImportCache* cache = ImportCache::Get();
+  ImportCache* cache = m_parts.cache;
   const UniqueID id = photo_id();
   if (!id.IsValid() || !cache) {
     // An import that failed left no record to send: answered like a cache
@@ -299,7 +300,7 @@ void PhotoUploadJob::OnQueryPhotoData() {
     scoped_refptr<PhotoUploadJob> keep = Keep();
     scoped_refptr<UploadData> data = m_uploadData;
     scoped_refptr<TransferEncryptor> key = m_encryptor;
-    const ImageCopySizes sizes = ImageCopySizes::FromContext();
+    const ImageCopySizes sizes = m_parts.CopySizes();
     auto load = [keep, data, key, sizes]() { keep->LoadFileForInitData(data, key, sizes); };
     // On an idle import-pool thread when there is one, so that the next
     // photo loads beside this one; else on the Importer thread, after the
@@ -319,7 +320,7 @@ void PhotoUploadJob::OnQueryPhotoData() {
   }
   // The photo's record is gone from the cache: nothing to send, and no
   // notice (the queue drops the job).
-  ImportCache* cache = ImportCache::Get();
+  ImportCache* cache = m_parts.cache;
   if (cache && m_uploadData->m_photoID.IsValid()) cache->DeleteUploadPhoto(m_uploadData->m_photoID);
   m_uploadData->m_errorCode = error_code::PHOTO_GONE;
   EndLoading(nullptr, false);
@@ -352,7 +353,7 @@ void PhotoUploadJob::LoadFileForInitData(scoped_refptr<UploadData> data,
       problem = ImportChangedFile(copy.get(), digest, size, time_ns, sizes);
     }
     if (!problem) {
-      LoadedForUpload(copy.get(), encryptor.get(), &original_cipher, enciphered.get());
+      LoadedForUpload(copy.get(), encryptor.get(), &original_cipher, enciphered.get(), sizes);
     }
   }
   if (problem) {
@@ -388,7 +389,7 @@ int32 PhotoUploadJob::ImportChangedFile(UploadData* copy, const std::string& dig
   photo->SetExtension(Protobuf::PhotoExtend::id2, before->GetExtension(Protobuf::PhotoExtend::id2));
   if (before->has_lastmodify()) photo->set_lastmodify(before->lastmodify());
   copy->m_photo = photo;
-  if (ImportCache* cache = ImportCache::Get()) {
+  if (ImportCache* cache = m_parts.cache) {
     // The cache keeps its own record: this one changes before it is sent.
     cache->ReplaceUploadPhoto(scoped_refptr<Protobuf::Photo>(new Protobuf::Photo(*photo)));
     cache->SetPhotoThumbnail(copy->m_photoID, copy->m_thumbnail);
@@ -399,7 +400,8 @@ int32 PhotoUploadJob::ImportChangedFile(UploadData* copy, const std::string& dig
 
 void PhotoUploadJob::LoadedForUpload(UploadData* copy, const TransferEncryptor* encryptor,
                                      std::string* original_cipher,
-                                     const base::RefCountedString* enciphered) {
+                                     const base::RefCountedString* enciphered,
+                                     const ImageCopySizes& sizes) {
   scoped_refptr<Protobuf::Photo> photo(new Protobuf::Photo(*copy->m_photo));
   photo->set_collectionid(CollectionID().ToBytes());
   photo->set_photo_size(static_cast<int64>(copy->m_original->size()));
@@ -410,9 +412,9 @@ void PhotoUploadJob::LoadedForUpload(UploadData* copy, const TransferEncryptor* 
   const std::string key = encryptor ? encryptor->GetRawKey() : std::string();
   photo->set_encryptkey(base::Base64Encode(key));
   copy->m_photo = photo;
-  ImportCache* cache = ImportCache::Get();
+  ImportCache* cache = m_parts.cache;
   if (!HasBytes(copy->m_display) || !HasBytes(copy->m_thumbnail)) {
-    CreateThumbnailAndDisplay(copy, false);
+    CreateThumbnailAndDisplay(copy, false, sizes);
     if (cache && HasBytes(copy->m_thumbnail)) {
       cache->SetPhotoThumbnail(copy->m_photoID, copy->m_thumbnail);
     }
@@ -539,10 +541,13 @@ void PhotoUploadJob::SendMetadata() {
 
 void PhotoUploadJob::StartRequest(int32 kind, int32 part_index) {
   UploadData* data = m_uploadData.get();
-  WSWrapper* factory = WSWrapper::GetInstance();
+  WSWrapper* factory = m_parts.transport;
   WSWrapper::ClientRef client;
   const UniqueID id = data->m_photoID;
-  switch (kind) {
+  // Without a transport no client is made: the request fails at the network
+  // level below, as when the network thread is gone.
+  switch (factory ? kind : -1) {
+    case -1: break;
     case UPLOAD_FIRST_METADATA:
     case UPLOAD_FINAL_METADATA: {
       // The request serialises its own record on the network thread.
@@ -931,7 +936,7 @@ void PhotoUploadJob::Finish(UploadData* data) {
     const UniqueID collection = CollectionID();
     const UniqueID photo = photo_id();
     int64 last_modify = data && data->m_photo.get() ? data->m_photo->lastmodify() : 0;
-    ImportCache* cache = ImportCache::Get();
+    ImportCache* cache = m_parts.cache;
     if (cache) {
       cache->SetPhotoUploaded(photo, last_modify);
       cache->AppendPhotoToCollection(collection, photo);
@@ -984,7 +989,7 @@ void PhotoUploadJob::SetAside() {
 }
 
 void PhotoUploadJob::DeletePhotoFromCollection(const UniqueID& photo_id) {
-  ImportCache* cache = ImportCache::Get();
+  ImportCache* cache = m_parts.cache;
   if (!cache) return;
   scoped_refptr<Protobuf::IdList> ids(new Protobuf::IdList);
   ids->add_id(photo_id.ToBytes());
@@ -999,8 +1004,8 @@ void PhotoUploadJob::Cancel(bool remove_photo) {
     Host* host = m_host;
     BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
                             [host, photo]() { host->RemoveNotUploadedId(photo); });
-    EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyUploadStatus, photo,
-                                  static_cast<int32>(UPLOAD_CANCELLED));
+    PostToHub(m_parts.hub, FROM_HERE, &EventNotification::NotifyUploadStatus, photo,
+              static_cast<int32>(UPLOAD_CANCELLED));
     if (photo.IsValid()) DeletePhotoFromCollection(photo);
   }
 }
@@ -1008,8 +1013,8 @@ void PhotoUploadJob::Cancel(bool remove_photo) {
 void PhotoUploadJob::CancelPhoto(const UniqueID& photo) {
   Go(UploadEvent::kCancel);
   if (!m_uploadData.get() || !(m_uploadData->m_photoID == photo)) return;
-  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyUploadStatus, photo,
-                                static_cast<int32>(UPLOAD_CANCELLED));
+  PostToHub(m_parts.hub, FROM_HERE, &EventNotification::NotifyUploadStatus, photo,
+            static_cast<int32>(UPLOAD_CANCELLED));
   CancelRequests();
   DeletePhotoFromCollection(photo);
 }

@@ -19,6 +19,7 @@
 #include "core/runtime/unique_id.h"
 #include "core/transfer/job_states.h"
 #include "core/transfer/part_upload_status.h"
+#include "core/transfer/transfer_parts.h"
 #include "core/transfer/upload_data.h"
 
 struct ImageCopySizes;
@@ -111,8 +112,8 @@ class PhotoUploadJob : public base::RefCountedThreadSafe<PhotoUploadJob>,
     virtual ~Host() {}
   };
 
-  // |host| outlives the job.
-  explicit PhotoUploadJob(Host* host);
+  // |host| and the |parts| outlive the job.
+  PhotoUploadJob(Host* host, const TransferParts& parts);
 
   UploadState state() const { return m_state; }
 
@@ -234,7 +235,8 @@ class PhotoUploadJob : public base::RefCountedThreadSafe<PhotoUploadJob>,
   // |encryptor| (|original_cipher|, when not empty, the original already
   // enciphered from |enciphered|).
   void LoadedForUpload(UploadData* copy, const TransferEncryptor* encryptor,
-                       std::string* original_cipher, const base::RefCountedString* enciphered);
+                       std::string* original_cipher, const base::RefCountedString* enciphered,
+                       const ImageCopySizes& sizes);
   void OnLoadFileForInitData(scoped_refptr<UploadData> data);
   // The loading of a job whose album is gone ends, with that error, unless
   // the job was stopped or cancelled meanwhile.
@@ -300,6 +302,7 @@ class PhotoUploadJob : public base::RefCountedThreadSafe<PhotoUploadJob>,
   void OnReplyCompleted(ReplyCollector* reply) override;
 
   Host* const m_host;
+  const TransferParts m_parts;
   scoped_refptr<CollectionImporter> m_collectionImporter;
   UploadState m_state;
   // The sending state a wait for a retry returns to.

@@ -492,6 +492,39 @@ TEST(LayerRules, NoLargeIncludeKnotInCore) {
               larger, std::size(kKnownKnots));
 }
 
+bool CallsName(const std::string& code, const std::string& name);
+
+// core/transfer/ is built with the parts it uses (TransferParts): none of its
+// code looks a part up. Its queues' own accessors are declared there (the
+// composition answers them) and are no look-up.
+TEST(LayerRules, TransferLooksNoPartUp) {
+  const char* const kLookups[] = {"GetInstance",
+                                  "GetIfExists",
+                                  "ImportCache::Get",
+                                  "EventNotification::PostNotify",
+                                  "ImageCopySizes::FromContext",
+                                  "GetDefaultImportCache"};
+  int files = 0;
+  ForEachSource(fs::path(BRINDLE_SOURCE_DIR), "core/transfer",
+                [&](const std::string& file, const std::string& text) {
+                  ++files;
+                  const std::vector<std::string> lines = CodeLines(text);
+                  for (size_t i = 0; i < lines.size(); ++i) {
+                    const std::string& code = lines[i];
+                    // An accessor's declaration: "static X* GetInstance();".
+                    if (code.find("static ") != std::string::npos &&
+                        code.find("* GetInstance();") != std::string::npos)
+                      continue;
+                    for (const char* lookup : kLookups) {
+                      EXPECT_FALSE(CallsName(code, lookup))
+                          << file << ":" << i + 1 << ": looks up " << lookup
+                          << "; take it from the TransferParts handed in";
+                    }
+                  }
+                });
+  EXPECT_GT(files, 10) << "the scan found core/transfer";
+}
+
 // Process-wide look-ups. Every long-lived part of the GUI program is a
 // member of the program root (brindle/shell/program_root.h), which hands
 // each part what it uses; nothing else in brindle/ looks a part up. The kinds

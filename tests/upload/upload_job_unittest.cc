@@ -54,9 +54,11 @@ QuietQueue* Queue() {
 
 // A job whose data is loaded (plaintext) with an original of |original| bytes.
 scoped_refptr<PhotoUploadJob> LoadedJob(size_t original) {
-  scoped_refptr<PhotoUploadJob> job(new PhotoUploadJob(Queue()));
+  // No cache, transport or hub: the steps driven here use none.
+  const Brindle::TransferParts parts;
+  scoped_refptr<PhotoUploadJob> job(new PhotoUploadJob(Queue(), parts));
   scoped_refptr<CollectionImporter> importer(
-      new CollectionImporter(Queue(), kAlbum, std::wstring(), true, false));
+      new CollectionImporter(Queue(), parts, kAlbum, std::wstring(), true, false));
   job->set_collection_importer(importer.get());
   scoped_refptr<UploadData> data(new UploadData(kPhoto));
   data->m_photo = new Protobuf::Photo;
