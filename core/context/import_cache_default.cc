@@ -6,6 +6,7 @@
 
 #include "core/cache/cache_manager.h"
 #include "core/context/manager_registry.h"
+#include "core/context/transfer_defaults.h"
 #include "core/library/photo_provider.h"
 #include "core/transfer/import_cache.h"
 

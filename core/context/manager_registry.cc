@@ -6,10 +6,13 @@
 #include "core/account/profile_manager.h"
 #include "core/account/push_message_manager.h"
 #include "core/cache/cache_manager.h"
+#include "core/context/transfer_defaults.h"
+#include "core/image/image_copies.h"
 #include "core/library/photo_provider.h"
 #include "core/net/ws_wrapper.h"
 #include "core/runtime/event_notification.h"
 #include "core/sync/sync_manager.h"
+#include "core/transfer/import_cache.h"
 #include "core/transfer/photo_exporter.h"
 #include "core/transfer/photo_importer.h"
 
@@ -68,7 +71,43 @@ EventNotification* ManagerRegistry::GetEventNotification() {
   return GetOrCreate(&m_eventNotification);
 }
 
-PhotoImporter* ManagerRegistry::GetPhotoImporter() { return GetOrCreate(&m_photoImporter); }
+namespace {
+
+// The parts the import and export queues are made with; a test's import
+// cache, when one is installed, instead of the program's.
+TransferParts MakeTransferParts(ManagerRegistry* registry) {
+  TransferParts parts;
+  ImportCache* testing = ImportCache::InstalledForTesting();
+  parts.cache = testing ? testing : GetDefaultImportCache();
+  parts.export_source = GetDefaultExportSource();
+  parts.transport = WSWrapper::GetInstance();
+  parts.hub = registry->GetEventNotification();
+  parts.copy_sizes = &ImageCopySizes::FromContext;
+  return parts;
+}
+
+// Makes the manager of |slot| with |make| unless it is there.
+template <class T, class Make>
+T* CreateOnce(base::Lock* lock, std::atomic<T*>* slot, Make make) {
+  T* manager = slot->load(std::memory_order_acquire);
+  if (manager) return manager;
+  base::AutoLock hold(*lock);
+  manager = slot->load(std::memory_order_relaxed);
+  if (!manager) {
+    manager = make();
+    slot->store(manager, std::memory_order_release);
+  }
+  return manager;
+}
+
+}  // namespace
+
+PhotoImporter* ManagerRegistry::GetPhotoImporter() {
+  if (PhotoImporter* made = m_photoImporter.load(std::memory_order_acquire)) return made;
+  // Gathered before the lock: the hub may be made on the way.
+  const TransferParts parts = MakeTransferParts(this);
+  return CreateOnce(&m_lock, &m_photoImporter, [&parts]() { return new PhotoImporter(parts); });
+}
 
 // Made with its parts, fetched before the lock is taken (each getter takes
 // it): the transport and the hub of the process, the cache, importer and
@@ -89,7 +128,12 @@ PhotoProvider* ManagerRegistry::GetPhotoProvider() {
   return m_photoProvider.load(std::memory_order_relaxed);
 }
 
-PhotoExporter* ManagerRegistry::GetPhotoExporter() { return GetOrCreate(&m_photoExporter); }
+PhotoExporter* ManagerRegistry::GetPhotoExporter() {
+  if (PhotoExporter* made = m_photoExporter.load(std::memory_order_acquire)) return made;
+  // Gathered before the lock: the hub may be made on the way.
+  const TransferParts parts = MakeTransferParts(this);
+  return CreateOnce(&m_lock, &m_photoExporter, [&parts]() { return new PhotoExporter(parts); });
+}
 
 SyncManager* ManagerRegistry::GetSyncManager() { return GetOrCreate(&m_syncManager); }
 

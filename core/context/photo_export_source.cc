@@ -79,8 +79,7 @@ class LibraryExportSource : public PhotoExportSource {
 
 }  // namespace
 
-// static
-PhotoExportSource* PhotoExportSource::Default() {
+PhotoExportSource* GetDefaultExportSource() {
   static PhotoExportSource* source = new LibraryExportSource;
   return source;
 }

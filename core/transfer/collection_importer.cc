@@ -15,10 +15,13 @@ namespace Brindle {
 
 // CollectionImporter --------------------------------------------------------
 
-CollectionImporter::CollectionImporter(Host* host, const UniqueID& collection_id,
-                                       const std::wstring& name, bool created_in_cache,
-                                       bool is_event)
+CollectionImporter::CollectionImporter(Host* host, const TransferParts& parts,
+                                       const UniqueID& collection_id, const std::wstring& name,
+                                       bool created_in_cache, bool is_event)
     : m_host(host),
+      m_cache(parts.cache),
+      m_transport(parts.transport),
+      m_hub(parts.hub),
       m_collectionID(collection_id),
       m_name(name),
       m_createdInCache(created_in_cache),
@@ -37,7 +40,7 @@ void CollectionImporter::CreateCollectionInCache(const UniqueID& photo_id) {
   collection->set_id(m_collectionID.ToBytes());
   collection->SetExtension(Protobuf::CollectionExtend::not_upload, true);
   if (m_isEvent) collection->set_type(Protobuf::EVENT);
-  if (ImportCache* cache = ImportCache::Get()) cache->AppendCollection(collection);
+  if (m_cache) m_cache->AppendCollection(collection);
   const UniqueID id = m_collectionID;
   Host* host = m_host;
   BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
@@ -49,8 +52,8 @@ void CollectionImporter::CreateCollectionInCache(const UniqueID& photo_id) {
 void CollectionImporter::MarkGone() {
   if (m_gone) return;
   m_gone = true;
-  if (ImportCache* cache = ImportCache::Get()) cache->DeleteCollection(m_collectionID, true);
-  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyAlbumDeleted, m_collectionID);
+  if (m_cache) m_cache->DeleteCollection(m_collectionID, true);
+  PostToHub(m_hub, FROM_HERE, &EventNotification::NotifyAlbumDeleted, m_collectionID);
 }
 
 void CollectionImporter::EnsureCollection() {
@@ -60,7 +63,7 @@ void CollectionImporter::EnsureCollection() {
     CreateCollectionOnServer();
     return;
   }
-  ImportCache* cache = ImportCache::Get();
+  ImportCache* cache = m_cache;
   if (!cache) {
     m_checking = false;
     return;
@@ -78,7 +81,7 @@ void CollectionImporter::OnGetCollection(const scoped_refptr<Protobuf::Collectio
     // kept. Otherwise the cache lost it.
     if (!m_gone) {
       CHECK(collection.get());
-      if (ImportCache* cache = ImportCache::Get()) cache->DeleteCollection(m_collectionID, false);
+      if (m_cache) m_cache->DeleteCollection(m_collectionID, false);
     }
     m_gone = true;
     m_host->OnCollectionComplected(m_collectionID, nullptr, false);
@@ -105,8 +108,13 @@ void CollectionImporter::CreateCollectionOnServer() {
   scoped_refptr<Protobuf::Collection> collection(new Protobuf::Collection);
   collection->set_id(m_collectionID.ToBytes());
   collection->set_name(WideToUTF8(m_name));
-  WSWrapper::ClientRef client = m_isEvent ? WSWrapper::GetInstance()->CreateEvent(collection.get())
-                                          : WSWrapper::GetInstance()->CreateAlbum(collection.get());
+  // Without a transport the request cannot start, as when the network
+  // thread is gone.
+  WSWrapper::ClientRef client;
+  if (m_transport) {
+    client = m_isEvent ? m_transport->CreateEvent(collection.get())
+                       : m_transport->CreateAlbum(collection.get());
+  }
   if (m_request) m_request->Detach();
   m_request = new ReplyCollector(this);
   m_request->ExpectMessage("Protobuf.Collection");
@@ -120,7 +128,7 @@ void CollectionImporter::CreateCollectionOnServer() {
 
 void CollectionImporter::OnCollectionCreated(const scoped_refptr<Protobuf::Collection>& reply) {
   m_checking = false;
-  if (ImportCache* cache = ImportCache::Get()) {
+  if (ImportCache* cache = m_cache) {
     cache->SetCollectionUploaded(m_collectionID, true, reply->last_modify());
   }
   m_needsCheck = false;

@@ -8,6 +8,7 @@
 #include "core/net/reply_collector.h"
 #include "core/proto/message_ref.h"
 #include "core/runtime/unique_id.h"
+#include "core/transfer/transfer_parts.h"
 
 namespace Brindle {
 
@@ -48,9 +49,9 @@ class CollectionImporter : public base::RefCountedThreadSafe<CollectionImporter>
     virtual ~Host() {}
   };
 
-  // |host| outlives the importer.
-  CollectionImporter(Host* host, const UniqueID& collection_id, const std::wstring& name,
-                     bool created_in_cache, bool is_event);
+  // |host| and the |parts| outlive the importer.
+  CollectionImporter(Host* host, const TransferParts& parts, const UniqueID& collection_id,
+                     const std::wstring& name, bool created_in_cache, bool is_event);
 
   const UniqueID& CollectionID() const { return m_collectionID; }
   bool created_in_cache() const { return m_createdInCache; }
@@ -84,6 +85,9 @@ class CollectionImporter : public base::RefCountedThreadSafe<CollectionImporter>
   void OnReplyCompleted(ReplyCollector* reply) override;
 
   Host* const m_host;
+  ImportCache* const m_cache;
+  WSWrapper* const m_transport;
+  EventNotification* const m_hub;
   UniqueID m_collectionID;
   std::wstring m_name;
   UniqueID m_faceCandidate;

@@ -9,12 +9,9 @@ std::atomic<ImportCache*> g_testing_cache{nullptr};
 }  // namespace
 
 // static
-ImportCache* ImportCache::Get() {
-  ImportCache* cache = g_testing_cache.load();
-  return cache ? cache : GetDefaultImportCache();
-}
+void ImportCache::SetForTesting(ImportCache* cache) { g_testing_cache.store(cache); }
 
 // static
-void ImportCache::SetForTesting(ImportCache* cache) { g_testing_cache.store(cache); }
+ImportCache* ImportCache::InstalledForTesting() { return g_testing_cache.load(); }
 
 }  // namespace Brindle

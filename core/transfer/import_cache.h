@@ -13,8 +13,9 @@
 namespace Brindle {
 
 // What the import and upload of photos ask of the photo cache and of the
-// photo provider. The program's instance forwards to cache::CacheManager and
-// Brindle::PhotoProvider; tests may install another one.
+// photo provider, handed to the importer with its parts. The program's
+// instance forwards to cache::CacheManager and Brindle::PhotoProvider; a
+// test may install another one, which the program then hands in instead.
 //
 // Calls may come from the Worker or the Importer thread; every answer runs
 // on the loop of the thread that asked, in the order the questions were
@@ -34,10 +35,11 @@ class ImportCache {
 
   virtual ~ImportCache() {}
 
-  // The instance in use: the one a test installed, else the program's.
-  static ImportCache* Get();
-  // Installs |cache| (null: back to the program's).
+  // Installs |cache| for the importers made from now on (null: back to the
+  // program's).
   static void SetForTesting(ImportCache* cache);
+  // The one a test installed; null when none is.
+  static ImportCache* InstalledForTesting();
 
   // Collections.
   virtual void AppendCollection(const scoped_refptr<Protobuf::Collection>& collection) = 0;
@@ -76,10 +78,6 @@ class ImportCache {
   // the cache.
   virtual void ChangeAlbumFaceID(const UniqueID& album, const UniqueID& photo) = 0;
 };
-
-// The program's instance (forwards to the cache manager and the provider);
-// null while those are not there.
-ImportCache* GetDefaultImportCache();
 
 }  // namespace Brindle
 

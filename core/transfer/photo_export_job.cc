@@ -86,18 +86,26 @@ PhotoExportSource::OriginalCallback PhotoExportJob::OriginalReply(int64 serial) 
 
 // --- Construction ----------------------------------------------------------
 
-PhotoExportJob::PhotoExportJob(PhotoExporter* exporter, PhotoExportSource* source,
+PhotoExportJob::PhotoExportJob(PhotoExporter* exporter, const TransferParts& parts,
                                const UniqueID& collection_id, const FilePath& folder)
-    : m_exporter(exporter), m_source(source), m_path(folder), m_collectionID(collection_id) {
+    : m_exporter(exporter),
+      m_source(parts.export_source),
+      m_hub(parts.hub),
+      m_path(folder),
+      m_collectionID(collection_id) {
   CHECK(m_collectionID.low || m_collectionID.high);
 }
 
-PhotoExportJob::PhotoExportJob(PhotoExporter* exporter, PhotoExportSource* source,
+PhotoExportJob::PhotoExportJob(PhotoExporter* exporter, const TransferParts& parts,
                                const FilePath& path, bool to_file)
-    : m_exporter(exporter), m_source(source), m_path(path), m_toFile(to_file) {}
+    : m_exporter(exporter),
+      m_source(parts.export_source),
+      m_hub(parts.hub),
+      m_path(path),
+      m_toFile(to_file) {}
 
-PhotoExportJob::PhotoExportJob(PhotoExporter* exporter, PhotoExportSource* source)
-    : m_exporter(exporter), m_source(source) {}
+PhotoExportJob::PhotoExportJob(PhotoExporter* exporter, const TransferParts& parts)
+    : m_exporter(exporter), m_source(parts.export_source), m_hub(parts.hub) {}
 
 PhotoExportJob::~PhotoExportJob() {}
 
@@ -418,14 +426,13 @@ void PhotoExportJob::SetWaitingForRetry(bool waiting) {
                                                        : WaitReason::kServiceErrors;
   if (reason != m_toldReason) {
     m_toldReason = reason;
-    EventNotification::PostNotify(Here("Brindle::PhotoExportJob::SetWaitingForRetry"),
-                                  &EventNotification::NotifyWaitReason, WaitingWork::kExports,
-                                  reason);
+    PostToHub(m_hub, Here("Brindle::PhotoExportJob::SetWaitingForRetry"),
+              &EventNotification::NotifyWaitReason, WaitingWork::kExports, reason);
   }
   if (m_waitingForRetry == waiting) return;
   m_waitingForRetry = waiting;
-  EventNotification::PostNotify(Here("Brindle::PhotoExportJob::SetWaitingForRetry"),
-                                &EventNotification::NotifyExportsWaiting, waiting);
+  PostToHub(m_hub, Here("Brindle::PhotoExportJob::SetWaitingForRetry"),
+            &EventNotification::NotifyExportsWaiting, waiting);
 }
 
 void PhotoExportJob::SaveWhenComplete() {
@@ -592,19 +599,18 @@ bool PhotoExportJob::CancelTask(const UniqueID& task_id) {
 
 void PhotoExportJob::NotifyStatus(const char* function, const Protobuf::Task& task,
                                   PhotoExportStatus status) {
-  EventNotification::PostNotify(Here(function), &EventNotification::NotifyExportStatus,
-                                UniqueID::FromBytes(task.id()), UniqueID::FromBytes(task.photo()),
-                                static_cast<int32>(status));
+  PostToHub(m_hub, Here(function), &EventNotification::NotifyExportStatus,
+            UniqueID::FromBytes(task.id()), UniqueID::FromBytes(task.photo()),
+            static_cast<int32>(status));
 }
 
 void PhotoExportJob::FailTask(Protobuf::Task* task, ExportErrorCode code) {
   task->set_status(Protobuf::Task::ST_Error);
   task->set_error_code(code);
   NotifyStatus("Brindle::PhotoExportJob::SavePhoto", *task, EXPORT_FAILED);
-  EventNotification::PostNotify(Here("Brindle::PhotoExportJob::SavePhoto"),
-                                &EventNotification::NotifyExportError,
-                                UniqueID::FromBytes(task->id()), UniqueID::FromBytes(task->photo()),
-                                static_cast<int32>(code));
+  PostToHub(m_hub, Here("Brindle::PhotoExportJob::SavePhoto"),
+            &EventNotification::NotifyExportError, UniqueID::FromBytes(task->id()),
+            UniqueID::FromBytes(task->photo()), static_cast<int32>(code));
 }
 
 void PhotoExportJob::FinishJob() {

@@ -15,6 +15,7 @@
 #include "core/net/network_retry.h"
 #include "core/proto/message_ref.h"
 #include "core/runtime/unique_id.h"
+#include "core/transfer/transfer_parts.h"
 
 namespace Brindle {
 
@@ -93,9 +94,6 @@ class PhotoExportSource {
   // from here on is found again at the next start. False when they could
   // not be stored now.
   virtual bool StoreDownloads() = 0;
-
-  // The photo provider and the signed-in user's photo cache.
-  static PhotoExportSource* Default();
 };
 
 // One export request: an album into a folder, photos into a folder, one
@@ -118,14 +116,14 @@ class PhotoExportJob : public base::RefCountedThreadSafe<PhotoExportJob> {
   static const int32 kMaxFetchRetries = 10;
 
   // An album exported into |folder| (a sub-folder named after the album).
-  PhotoExportJob(PhotoExporter* exporter, PhotoExportSource* source, const UniqueID& collection_id,
+  PhotoExportJob(PhotoExporter* exporter, const TransferParts& parts, const UniqueID& collection_id,
                  const FilePath& folder);
   // Photos exported into the folder |path|, or one photo into the file |path|.
-  PhotoExportJob(PhotoExporter* exporter, PhotoExportSource* source, const FilePath& path,
+  PhotoExportJob(PhotoExporter* exporter, const TransferParts& parts, const FilePath& path,
                  bool to_file);
   // The job of the tasks read back after a log-in; every task carries its
   // own target.
-  PhotoExportJob(PhotoExporter* exporter, PhotoExportSource* source);
+  PhotoExportJob(PhotoExporter* exporter, const TransferParts& parts);
 
   // Album jobs: asks the cache for the album and its photo list.
   void LoadAlbum();
@@ -245,6 +243,8 @@ class PhotoExportJob : public base::RefCountedThreadSafe<PhotoExportJob> {
 
   PhotoExporter* m_exporter;
   PhotoExportSource* m_source;
+  // Where the GUI hears of the job's photos.
+  EventNotification* m_hub;
 
   FilePath m_path;
   std::wstring m_albumFolderName;

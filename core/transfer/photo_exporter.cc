@@ -42,10 +42,8 @@ bool CanAnswer(bool ownerThread, bool callback) {
 
 }  // namespace
 
-PhotoExporter::PhotoExporter() : PhotoExporter(PhotoExportSource::Default()) {}
-
-PhotoExporter::PhotoExporter(PhotoExportSource* source)
-    : m_source(source), m_thread(nullptr), m_running(true), m_jobStarted(false) {}
+PhotoExporter::PhotoExporter(const TransferParts& parts)
+    : m_parts(parts), m_thread(nullptr), m_running(true), m_jobStarted(false) {}
 
 PhotoExporter::~PhotoExporter() {
   ShutdownThread();
@@ -58,7 +56,7 @@ PhotoExporter::~PhotoExporter() {
 
 void PhotoExporter::ExportAlbum(const UniqueID& album_id, const FilePath& folder) {
   EnsureThread();
-  scoped_refptr<PhotoExportJob> job(new PhotoExportJob(this, m_source, album_id, folder));
+  scoped_refptr<PhotoExportJob> job(new PhotoExportJob(this, m_parts, album_id, folder));
   BrindleThread::PostTask(BrindleThread::EXPORTER, Here("Brindle::PhotoExporter::ExportAlbum"),
                           [job] { job->LoadAlbum(); });
   BrindleThread::PostTask(BrindleThread::EXPORTER, Here("Brindle::PhotoExporter::ExportAlbum"),
@@ -68,7 +66,7 @@ void PhotoExporter::ExportAlbum(const UniqueID& album_id, const FilePath& folder
 void PhotoExporter::ExportPhotosToFolder(const scoped_refptr<Protobuf::IdList>& photo_ids,
                                          const FilePath& folder) {
   EnsureThread();
-  scoped_refptr<PhotoExportJob> job(new PhotoExportJob(this, m_source, folder, false));
+  scoped_refptr<PhotoExportJob> job(new PhotoExportJob(this, m_parts, folder, false));
   // No other thread sees the job before it is posted.
   job->SetPhotos(photo_ids);
   BrindleThread::PostTask(BrindleThread::EXPORTER,
@@ -78,7 +76,7 @@ void PhotoExporter::ExportPhotosToFolder(const scoped_refptr<Protobuf::IdList>& 
 
 void PhotoExporter::ExportPhotoToFile(const UniqueID& photo_id, const FilePath& file) {
   EnsureThread();
-  scoped_refptr<PhotoExportJob> job(new PhotoExportJob(this, m_source, file, true));
+  scoped_refptr<PhotoExportJob> job(new PhotoExportJob(this, m_parts, file, true));
   scoped_refptr<Protobuf::IdList> ids(new Protobuf::IdList);
   ids->add_id(photo_id.ToBytes());
   job->SetPhotos(ids);
@@ -212,7 +210,7 @@ void PhotoExporter::AsyncCancelExportPhoto(UniqueID task_id) {
   for (auto it = m_failedTasks.begin(); it != m_failedTasks.end(); ++it) {
     if ((*it)->id() != id_bytes) continue;
     m_failedTasks.erase(it);
-    m_source->DeleteDownloadPhoto(task_id);
+    m_parts.export_source->DeleteDownloadPhoto(task_id);
     return;
   }
 }
@@ -254,13 +252,12 @@ void PhotoExporter::RequeueFailedTasks() {
   scoped_refptr<Protobuf::TaskList> tasks(new Protobuf::TaskList);
   for (const scoped_refptr<Protobuf::Task>& task : m_failedTasks) *tasks->add_tasks() = *task;
   m_failedTasks.clear();
-  scoped_refptr<PhotoExportJob> job(new PhotoExportJob(this, m_source));
+  scoped_refptr<PhotoExportJob> job(new PhotoExportJob(this, m_parts));
   job->SetTasks(tasks, false);
   for (const scoped_refptr<Protobuf::Task>& task : job->tasks()) {
-    EventNotification::PostNotify(
-        Here("Brindle::PhotoExporter::Continue"), &EventNotification::NotifyExportStatus,
-        UniqueID::FromBytes(task->id()), UniqueID::FromBytes(task->photo()),
-        static_cast<int32>(EXPORT_WAITING));
+    PostToHub(m_parts.hub, Here("Brindle::PhotoExporter::Continue"),
+              &EventNotification::NotifyExportStatus, UniqueID::FromBytes(task->id()),
+              UniqueID::FromBytes(task->photo()), static_cast<int32>(EXPORT_WAITING));
   }
   AsyncAddJob(job);
 }
@@ -300,7 +297,7 @@ void PhotoExporter::AsyncGetHasExportPhotos(base::WaitableEvent* event, bool* re
 }
 
 void PhotoExporter::AsyncLoadDownloadList(scoped_refptr<Protobuf::TaskList> tasks) {
-  scoped_refptr<PhotoExportJob> job(new PhotoExportJob(this, m_source));
+  scoped_refptr<PhotoExportJob> job(new PhotoExportJob(this, m_parts));
   job->SetTasks(tasks);
   m_exportJobs.push_back(job);
   BrindleThread::PostDelayedTask(

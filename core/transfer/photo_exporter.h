@@ -61,9 +61,9 @@ class PhotoExporter {
   // How long restored exports wait after log-in before they start.
   static const int64 kRestoreStartDelayMs = 10000;
 
-  PhotoExporter();
-  // An exporter whose jobs fetch and record through |source| (not owned).
-  explicit PhotoExporter(PhotoExportSource* source);
+  // An exporter whose jobs fetch and record through the parts' export
+  // source and tell the parts' hub (the parts outlive the exporter).
+  explicit PhotoExporter(const TransferParts& parts);
   ~PhotoExporter();
 
   static PhotoExporter* GetInstance();
@@ -124,7 +124,7 @@ class PhotoExporter {
   // The tasks finished jobs could not export, queued again as one job.
   void RequeueFailedTasks();
 
-  PhotoExportSource* m_source;
+  const TransferParts m_parts;
 
   // Guards m_thread: the thread may be made from the UI and Worker threads.
   base::Lock m_threadLock;

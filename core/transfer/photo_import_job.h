@@ -12,63 +12,17 @@
 #include "base/time.h"
 #include "core/proto/message_ref.h"
 #include "core/runtime/unique_id.h"
+#include "core/transfer/import_file.h"
 #include "core/transfer/job_states.h"
 #include "core/transfer/photo_upload_job.h"
+#include "core/transfer/transfer_parts.h"
 #include "core/transfer/upload_data.h"
 
 struct ImageCopySizes;
-struct PhotoFileInfo;
 
 namespace Brindle {
 
 class CollectionImporter;
-
-// An embedded thumbnail larger than this is a preview: the copies are made
-// from it instead of taking it as it is.
-inline constexpr size_t kMaxEmbeddedThumbnailBytes = 61440;
-
-// Reads the whole of a regular file; true only when every byte of it was
-// read. Anything else (a FIFO, a device) fails at once.
-bool ReadWholeFile(const FilePath& path, std::string* contents);
-
-// Why the file at |path| cannot be imported before a byte of it is read:
-// FILE_NOT_FOUND, NOT_REGULAR_FILE, CANNOT_OPEN_FILE (it cannot be looked
-// at), FILE_TOO_LARGE or FILE_EMPTY; 0 when it is to be read.
-int32 ImportFileProblem(const FilePath& path);
-
-// The size and modification time (nanoseconds since 1970) of the regular
-// file at |path|; false when it cannot be looked at or is no regular file.
-bool ImportFileStamp(const FilePath& path, int64* size, int64* time_ns);
-
-// Reads the whole of the file at |path| for an import or an upload, the
-// same on the disk before and after the read (a file written meanwhile is
-// read again, a few times at most). Answers 0 with its bytes, size and
-// modification time, else why it could not be had: FILE_NOT_FOUND,
-// NOT_REGULAR_FILE, CANNOT_OPEN_FILE (also when it kept changing),
-// FILE_TOO_LARGE or FILE_EMPTY.
-int32 ReadImportFile(const FilePath& path, std::string* contents, int64* size, int64* time_ns);
-
-// Fills the record |photo| that the copies of |info| came with as an
-// import of the file |path| does: width and height, the file's creation
-// time when it has no date of its own, the digest |md5| of its bytes, its
-// name and file, and what identifies the file (size, time, digest) for its
-// upload.
-void FillImportedRecord(const FilePath& path, const PhotoFileInfo& info, const std::string& md5,
-                        int64 size, int64 time_ns, Protobuf::Photo* photo);
-
-// Whether |bytes_md5| and |size| (of a file read for its upload) are the
-// file the photo |photo| was imported from, by what its import noted. A
-// record that noted no digest cannot tell: false.
-bool IsImportedFile(const Protobuf::Photo& photo, const std::string& bytes_md5, int64 size);
-
-// The image steps of an import of |data| (its m_original read): the file
-// information into |info|, a picture of too many pixels refused before it is
-// decoded, then the copies: the embedded thumbnail where it may serve, the
-// rest made from the photo. Answers 0 when both the thumbnail and the
-// display copy exist, else the import error: FILE_TOO_LARGE (too many
-// pixels), FILE_DAMAGED (a JPEG or PNG cut off or broken) or
-// UNSUPPORTED_TYPE.
-int32 MakeImportCopies(UploadData* data, PhotoFileInfo* info, const ImageCopySizes& sizes);
 
 // One local file on its way into the photo cache and up to the service.
 //
@@ -77,14 +31,15 @@ int32 MakeImportCopies(UploadData* data, PhotoFileInfo* info, const ImageCopySiz
 // size cap, EXIF, copies and digest on the import pool, committed on the
 // Worker in the order the files were given) and its upload (an
 // UploadState, in the PhotoUploadJob it owns: the loading of the photo for
-// its upload, then its requests). The queue holds the job; the upload
-// operations below forward to the upload half. Bookkeeping on the Worker
-// thread.
+// its upload, then its requests). The import job hands its upload what it
+// needs (the file's record, the collection); the upload reports to the
+// queue on its own. Callers read the upload's state and data from
+// upload(); the queue's calls below start, stop and end both halves.
+// Bookkeeping on the Worker thread.
 class PhotoImportJob : public base::RefCountedThreadSafe<PhotoImportJob> {
  public:
-  // The import queue, as a job tells it what happened. Worker thread unless
-  // said otherwise; the upload's notices are PhotoUploadJob::Host's.
-  class Host : public PhotoUploadJob::Host {
+  // The import queue, as a job tells it how its import went. Worker thread.
+  class Host {
    public:
     // A photo was imported into |collection| (its commit, in the order the
     // files were given).
@@ -98,18 +53,22 @@ class PhotoImportJob : public base::RefCountedThreadSafe<PhotoImportJob> {
     virtual void AddNotUploadedId(const UniqueID& id) = 0;
 
    protected:
-    ~Host() override {}
+    virtual ~Host() {}
   };
 
-  // |host| outlives the job.
-  explicit PhotoImportJob(Host* host);
+  // |host|, |upload_host| (what the upload reports to) and the |parts|
+  // outlive the job.
+  PhotoImportJob(Host* host, PhotoUploadJob::Host* upload_host, const TransferParts& parts);
 
   // --- Set-up ---
   void SetSourceFile(const FilePath& path, const scoped_refptr<Protobuf::Photo>& photo,
                      const scoped_refptr<base::RefCountedString>& thumbnail,
                      const scoped_refptr<base::RefCountedString>& display);
   void SetUploadPhotoId(const UniqueID& photo_id);
+  // The collection the photo goes to; its upload is told too.
   void SetCollectionImporter(CollectionImporter* importer);
+  CollectionImporter* collection_importer() const { return m_collectionImporter.get(); }
+  UniqueID CollectionID() const;
 
   // --- The import ---
   ImportState import_state() const { return m_importState; }
@@ -130,88 +89,28 @@ class PhotoImportJob : public base::RefCountedThreadSafe<PhotoImportJob> {
   // Tests: runs at the start of every file's import work, on the pool
   // thread (null: nothing). Set only while no import runs.
   static void SetImportWorkHookForTesting(std::function<void(const FilePath&)> hook);
-  // Tests: runs on the Worker whenever a job starts one of its upload
-  // requests, with the photo's id (null: nothing). Set only while no upload
-  // runs.
-  static void SetUploadRequestHookForTesting(std::function<void(const UniqueID&)> hook);
-  // Tests: runs at the start of the file work of every loading for the
-  // upload, on the thread that does it, with the file (null: nothing). Set
-  // only while no upload runs.
-  static void SetLoadWorkHookForTesting(std::function<void(const FilePath&)> hook);
-  // Tests: for a file it answers true for, no thread takes the loading, as
-  // when no pool thread is idle and the Importer thread is gone (null:
-  // every loading is taken). Asked on the Worker; set only while no upload
-  // runs.
-  static void SetLoadRefusedHookForTesting(std::function<bool(const FilePath&)> hook);
 
-  // --- The upload (forwarded to its PhotoUploadJob) ---
-  PhotoUploadJob* upload() { return &m_upload; }
-  const PhotoUploadJob* upload() const { return &m_upload; }
-  UploadState upload_state() const { return m_upload.state(); }
-  // Loads the job's data for its upload; ends in OnUploadJobInitDone.
-  void StartInitData() { m_upload.StartInitData(); }
-  // Sends the loaded photo (after the collection is settled); ends in
-  // OnUploadJobFinished.
-  void StartUpload() { m_upload.StartUpload(); }
-  // The collection is settled on the service.
-  void OnCollectionReady() { m_upload.OnCollectionReady(); }
-  // Stops the requests; the job may start again. A loading on its way ends
-  // in OnUploadJobInitDropped (unless the job starts again before that).
-  void Stop() { m_upload.Stop(); }
-  // A job that failed waits for a retry with its photo's ids, path and
-  // error only: the bytes loaded for it go (a retry loads them again).
-  void ReleaseLoadedBytes() { m_upload.ReleaseLoadedBytes(); }
-  // The upload ends with |code| without a request; nothing is told.
-  void FailWith(int32 code) { m_upload.FailWith(code); }
-  // A failed job is queued again.
-  void Requeue() { m_upload.Requeue(); }
-  // Its album waits for the service: it waits its turn again, unloaded.
-  void SetAside() { m_upload.SetAside(); }
-  // The job goes; with |remove_photo| the photo leaves its collection.
+  // --- The upload ---
+  PhotoUploadJob* upload() const { return m_upload.get(); }
+  // The queue's calls, given to the upload: loads the job's data for its
+  // upload (ends in OnUploadJobInitDone); sends the loaded photo after the
+  // collection is settled (ends in OnUploadJobFinished); the collection is
+  // settled on the service; stops the requests (the job may start again).
+  void StartInitData() { m_upload->StartInitData(); }
+  void StartUpload() { m_upload->StartUpload(); }
+  void OnCollectionReady() { m_upload->OnCollectionReady(); }
+  void Stop() { m_upload->Stop(); }
+  // The job goes, its import given up; with |remove_photo| the photo leaves
+  // its collection.
   void Cancel(bool remove_photo);
-  void CancelPhoto(const UniqueID& photo_id);
+  void CancelPhoto(const UniqueID& photo_id) { m_upload->CancelPhoto(photo_id); }
   // Adds the job's upload row to |list|.
   void AppendTask(Protobuf::TaskList* list) const;
-  UniqueID CollectionID() const;
 
-  // --- Read access for the importer and tests ---
-  UploadData* upload_data() const { return m_upload.data(); }
-  UniqueID photo_id() const;
-  FilePath file_path() const;
-  int32 error_code() const { return upload_data() ? upload_data()->m_errorCode : 0; }
-  // The job left the queue (cancelled, or the queue was shut down).
-  bool cancelled() const { return m_upload.cancelled(); }
-  bool init_started() const { return m_upload.init_started(); }
-  // Whether a start may send (or report) at once: the loading ended with
-  // the photo's bytes or an error, or there is no data to load.
-  bool ready_to_send() const { return m_upload.ready_to_send(); }
-  size_t running_requests() const { return m_upload.running_requests(); }
-  const base::Time& start_time() const { return m_upload.start_time(); }
-  CollectionImporter* collection_importer() const { return m_collectionImporter.get(); }
-  TransferEncryptor* encryptor() const { return m_upload.encryptor(); }
-  const PartUploadStatus& part_status() const { return m_upload.part_status(); }
-  bool did_thumbnail_finish() const { return m_upload.did_thumbnail_finish(); }
-  bool did_display_finish() const { return m_upload.did_display_finish(); }
-  bool did_original_finish() const { return m_upload.did_original_finish(); }
-  uint64 sent_bytes() const { return m_upload.sent_bytes(); }
-  int32 retry_count() const { return m_upload.retry_count(); }
-  // Requests wait for their next try.
-  bool waiting_for_retry() const { return m_upload.waiting_for_retry(); }
   // Whether the job holds a place among the started jobs of the upload
   // queue (kept by the importer).
   bool queue_started() const { return m_queueStarted; }
   void set_queue_started(bool started) { m_queueStarted = started; }
-
-  // --- Tests ---
-  // Replaces the job's data.
-  void SetUploadDataForTesting(UploadData* data) { m_upload.set_data(data); }
-  // The steps a reply drives, without the network.
-  void EnsureEncryptorForTesting() { m_upload.EnsureEncryptorForTesting(); }
-  void EncryptUploadDataForTesting(UploadData* data) { m_upload.EncryptUploadDataForTesting(data); }
-  void EncipherAheadForTesting(UploadData* data) { m_upload.EncipherAheadForTesting(data); }
-  void OnUploadStatusForTesting(const Protobuf::UploadStatus& status) {
-    m_upload.OnUploadStatusForTesting(status);
-  }
 
  private:
   friend class base::RefCountedThreadSafe<PhotoImportJob>;
@@ -225,6 +124,8 @@ class PhotoImportJob : public base::RefCountedThreadSafe<PhotoImportJob> {
   void OnImportWorkDone(scoped_refptr<UploadData> data, int32 code);
 
   Host* const m_host;
+  // Where the commit puts the imported photo.
+  ImportCache* const m_cache;
   scoped_refptr<CollectionImporter> m_collectionImporter;
   ImportState m_importState;
   // The import's error code, kept until the commit.
@@ -232,7 +133,8 @@ class PhotoImportJob : public base::RefCountedThreadSafe<PhotoImportJob> {
   // Set by a cancel: import work not yet done gives up (read on the pool).
   std::atomic<bool> m_importAbort;
   bool m_queueStarted;
-  PhotoUploadJob m_upload;
+  // The upload half; it holds the job's data (UploadData).
+  const scoped_refptr<PhotoUploadJob> m_upload;
 
   DISALLOW_COPY_AND_ASSIGN(PhotoImportJob);
 };

@@ -60,8 +60,9 @@ void PhotoImporter::StopImportPoolForTesting() {
   if (pool) pool->Stop();
 }
 
-PhotoImporter::PhotoImporter()
-    : m_thread(nullptr),
+PhotoImporter::PhotoImporter(const TransferParts& parts)
+    : m_parts(parts),
+      m_thread(nullptr),
       m_poolSize(0),
       m_running(true),
       m_started(false),
@@ -150,7 +151,7 @@ void PhotoImporter::Continue() {
 }
 
 void PhotoImporter::LoadUploadList() {
-  ImportCache* cache = ImportCache::Get();
+  ImportCache* cache = m_parts.cache;
   if (!cache) return;
   ReadUploadCollections();
   cache->GetUploadList([this](const scoped_refptr<Protobuf::TaskList>& tasks, bool ok) {
@@ -224,9 +225,9 @@ void PhotoImporter::AsynAppendPhoto(const UniqueID& collection,
                                     const std::vector<FilePath>& files) {
   EnsureImportReport();
   scoped_refptr<CollectionImporter> importer(
-      new CollectionImporter(this, collection, std::wstring(), true, false));
+      new CollectionImporter(this, m_parts, collection, std::wstring(), true, false));
   for (size_t i = 0; i < files.size(); ++i) {
-    scoped_refptr<PhotoImportJob> job(new PhotoImportJob(this));
+    scoped_refptr<PhotoImportJob> job(new PhotoImportJob(this, this, m_parts));
     job->SetCollectionImporter(importer.get());
     job->SetSourceFile(files[i], nullptr, nullptr, nullptr);
     m_importJobs.push_back(job);
@@ -280,7 +281,7 @@ void PhotoImporter::StartNextImport() {
   for (JobList::iterator it = m_importJobs.begin();
        it != m_importJobs.end() && position < window && m_importWork < limit; ++it, ++position) {
     if ((*it)->import_started()) continue;
-    if (!sizes) sizes.reset(new ImageCopySizes(ImageCopySizes::FromContext()));
+    if (!sizes) sizes.reset(new ImageCopySizes(m_parts.CopySizes()));
     const bool taken = PostImportWork((*it)->StartImport(*sizes));
     // Counted either way: a refused file's result comes back too.
     ++m_importWork;
@@ -302,8 +303,7 @@ void PhotoImporter::OnImportCompleted(PhotoImportJob* job) {
   // is given on.
   StartNextImport();
   if (m_importJobs.empty() && m_importReport.get()) {
-    EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyImportCompleted,
-                                  m_importReport);
+    PostToHub(m_parts.hub, FROM_HERE, &EventNotification::NotifyImportCompleted, m_importReport);
     m_importReport = nullptr;
   }
 }
@@ -315,8 +315,8 @@ void PhotoImporter::OnHeadImported(PhotoImportJob* job) {
   auto wait = m_albumWaits.find(job->CollectionID());
   if (wait != m_albumWaits.end() && wait->second.refused_told) {
     // Its album is refused for now: it says so like the album's others.
-    EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyUploadStatus,
-                                  job->photo_id(), static_cast<int32>(UPLOAD_ALBUM_REFUSED));
+    PostToHub(m_parts.hub, FROM_HERE, &EventNotification::NotifyUploadStatus,
+              job->upload()->photo_id(), static_cast<int32>(UPLOAD_ALBUM_REFUSED));
   }
   if (m_running && Head() == job) StartQueue();
   LoadNextAhead();
@@ -333,14 +333,15 @@ void PhotoImporter::StartQueue() {
   if (!head->queue_started()) {
     // Nothing started: no loading either (counted again above).
     StartJobLoad(head.get());
-  } else if (!head->init_started()) {
+  } else if (!head->upload()->init_started()) {
     // The head was loaded ahead: load it again (the file may have changed
     // meanwhile) and send when that is done; with every loading slot taken
     // it goes as it was loaded. A head whose loading a pause dropped has
     // nothing to go with: it loads again whatever the slots, or nothing
     // would ever start it; nor has one whose loading failed, which would
     // fail again for a cause that may be gone.
-    if (loading_count() < kMaxLoading || !head->ready_to_send() || head->error_code()) {
+    if (loading_count() < kMaxLoading || !head->upload()->ready_to_send() ||
+        head->upload()->error_code()) {
       head->set_queue_started(false);
       StartJobLoad(head.get());
     } else {
@@ -394,7 +395,7 @@ int32 PhotoImporter::CountStarted(bool loading_only) const {
   for (const scoped_refptr<PhotoImportJob>& job : m_uploadJobs) {
     if (SetAside(job.get())) continue;
     if (!job->queue_started()) break;
-    if (!loading_only || job->init_started()) ++count;
+    if (!loading_only || job->upload()->init_started()) ++count;
   }
   return count;
 }
@@ -409,53 +410,58 @@ void PhotoImporter::RecountFromHead() {
     if (prefix && SetAside(job)) continue;
     prefix = false;
     job->set_queue_started(false);
-    if (job->init_started()) {
+    if (job->upload()->init_started()) {
       // Loading out of turn: let it end quietly; it loads again in turn.
       job->Stop();
     }
   }
 }
 
-void PhotoImporter::OnUploadJobInitDone(PhotoImportJob* job) {
-  if (!CHECKED(job)) return;
-  scoped_refptr<PhotoImportJob> keep(job);
-  JobList::iterator it = m_uploadJobs.begin();
-  while (it != m_uploadJobs.end() && it->get() != job) ++it;
+PhotoImporter::JobList::iterator PhotoImporter::FindUpload(const PhotoUploadJob* upload) {
+  return std::find_if(
+      m_uploadJobs.begin(), m_uploadJobs.end(),
+      [upload](const scoped_refptr<PhotoImportJob>& job) { return job->upload() == upload; });
+}
+
+void PhotoImporter::OnUploadJobInitDone(PhotoUploadJob* upload) {
+  if (!CHECKED(upload)) return;
+  JobList::iterator it = FindUpload(upload);
   if (it == m_uploadJobs.end()) {
     // The job left the queue while its notice was on its way (it ended
     // meanwhile): it holds no place, and its loading slot is free.
     LoadNextAhead();
     return;
   }
+  scoped_refptr<PhotoImportJob> job = *it;
   // Loads end in any order; only the head is sent, so a photo loaded
   // before the one ahead of it waits for its turn.
-  if (Head() == job && m_running && m_started) job->StartUpload();
+  if (Head() == job.get() && m_running && m_started) job->StartUpload();
   // A head that ended at once left the list on the way: the next loads are
   // found afresh.
   LoadNextAhead();
 }
 
-void PhotoImporter::OnUploadJobInitDropped(PhotoImportJob* job) {
-  if (!CHECKED(job)) return;
+void PhotoImporter::OnUploadJobInitDropped(PhotoUploadJob* upload) {
+  if (!CHECKED(upload)) return;
   // Only a started job of the queue holds a loading slot (the head a pause
   // stopped): one stopped out of turn, or failed with the rest, was counted
   // out when it was stopped.
-  if (!job->queue_started()) return;
-  if (std::find(m_uploadJobs.begin(), m_uploadJobs.end(), job) == m_uploadJobs.end()) return;
-  scoped_refptr<PhotoImportJob> keep(job);
+  JobList::iterator it = FindUpload(upload);
+  if (it == m_uploadJobs.end() || !(*it)->queue_started()) return;
   // Paused too, the next photos load ahead in the slot.
   LoadNextAhead();
 }
 
-void PhotoImporter::OnUploadJobFinished(PhotoImportJob* job) {
-  CHECK(job);
-  const bool is_head = job && Head() == job;
+void PhotoImporter::OnUploadJobFinished(PhotoUploadJob* upload) {
+  CHECK(upload);
+  PhotoImportJob* job = Head();
+  const bool is_head = upload && job && job->upload() == upload;
   CHECK(is_head);
   if (!is_head) return;
   scoped_refptr<PhotoImportJob> keep(job);
-  const int32 code = job->error_code();
+  const int32 code = upload->error_code();
   if (code != 0 && code != error_code::PHOTO_GONE) {
-    keep->ReleaseLoadedBytes();
+    upload->ReleaseLoadedBytes();
     m_failedJobs.push_back(keep);
   }
   m_uploadJobs.erase(std::find(m_uploadJobs.begin(), m_uploadJobs.end(), keep));
@@ -472,8 +478,9 @@ void PhotoImporter::OnUploadJobFinished(PhotoImportJob* job) {
     for (JobList::iterator it = remaining.begin(); it != remaining.end(); ++it) {
       PhotoImportJob* other = it->get();
       other->set_queue_started(false);
-      other->FailWith(error_code::NO_FREE_SPACE);
-      OnPhotoUploadError(other->photo_id(), other->file_path(), error_code::NO_FREE_SPACE);
+      other->upload()->FailWith(error_code::NO_FREE_SPACE);
+      OnPhotoUploadError(other->upload()->photo_id(), other->upload()->file_path(),
+                         error_code::NO_FREE_SPACE);
       m_failedJobs.push_back(*it);
     }
     return;
@@ -523,7 +530,7 @@ void PhotoImporter::OnCollectionNotSettled(const UniqueID& collection, bool refu
   // the album waits), and the queue goes on with the other albums' photos.
   for (const scoped_refptr<PhotoImportJob>& job : m_uploadJobs) {
     if (!(job->CollectionID() == collection)) continue;
-    job->SetAside();
+    job->upload()->SetAside();
     job->set_queue_started(false);
   }
   if (Head() != head_before) GoOn();
@@ -580,8 +587,8 @@ void PhotoImporter::TellAlbumRefused(UniqueID collection, bool refused) {
   const int32 status = refused ? UPLOAD_ALBUM_REFUSED : UPLOAD_QUEUED;
   for (JobList::iterator it = m_uploadJobs.begin(); it != m_uploadJobs.end(); ++it) {
     if (!((*it)->CollectionID() == collection)) continue;
-    EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyUploadStatus,
-                                  (*it)->photo_id(), status);
+    PostToHub(m_parts.hub, FROM_HERE, &EventNotification::NotifyUploadStatus,
+              (*it)->upload()->photo_id(), status);
   }
 }
 
@@ -610,7 +617,7 @@ void PhotoImporter::OnCollectionComplected(const UniqueID& collection,
 UniqueID PhotoImporter::GetFaceCandidate(const UniqueID& collection) {
   // The album's first photo in the queue (its head, while it is settled).
   for (const scoped_refptr<PhotoImportJob>& job : m_uploadJobs) {
-    if (job->CollectionID() == collection) return job->photo_id();
+    if (job->CollectionID() == collection) return job->upload()->photo_id();
   }
   return UniqueID::Unset();
 }
@@ -679,7 +686,7 @@ void PhotoImporter::AsynCancelImportCollection(const UniqueID& collection) {
 
 void PhotoImporter::AsynCancelPhoto(const UniqueID& collection, const UniqueID& photo) {
   for (JobList::iterator it = m_failedJobs.begin(); it != m_failedJobs.end(); ++it) {
-    if ((*it)->photo_id() == photo) {
+    if ((*it)->upload()->photo_id() == photo) {
       (*it)->CancelPhoto(photo);
       m_failedJobs.erase(it);
       return;
@@ -687,7 +694,7 @@ void PhotoImporter::AsynCancelPhoto(const UniqueID& collection, const UniqueID& 
   }
   JobList::iterator it = m_uploadJobs.begin();
   for (; it != m_uploadJobs.end(); ++it) {
-    if ((*it)->photo_id() == photo) break;
+    if ((*it)->upload()->photo_id() == photo) break;
   }
   if (it == m_uploadJobs.end()) return;
   scoped_refptr<PhotoImportJob> job = *it;
@@ -717,16 +724,16 @@ void PhotoImporter::AsynCancelPhoto(const UniqueID& collection, const UniqueID& 
 
 void PhotoImporter::AsynRetryUploadPhoto(const UniqueID& collection, const UniqueID& photo) {
   for (JobList::iterator it = m_failedJobs.begin(); it != m_failedJobs.end(); ++it) {
-    if ((*it)->photo_id() != photo) continue;
+    if ((*it)->upload()->photo_id() != photo) continue;
     scoped_refptr<PhotoImportJob> job = *it;
-    job->Requeue();
+    job->upload()->Requeue();
     job->set_queue_started(false);
     m_uploadJobs.push_back(job);
     m_failedJobs.erase(it);
     auto wait = m_albumWaits.find(job->CollectionID());
     if (wait != m_albumWaits.end() && wait->second.refused_told) {
-      EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyUploadStatus,
-                                    job->photo_id(), static_cast<int32>(UPLOAD_ALBUM_REFUSED));
+      PostToHub(m_parts.hub, FROM_HERE, &EventNotification::NotifyUploadStatus,
+                job->upload()->photo_id(), static_cast<int32>(UPLOAD_ALBUM_REFUSED));
     }
     if (m_running && Head() == job.get()) StartQueue();
     // Behind others, it takes a free loading slot now, as an imported file
@@ -756,7 +763,7 @@ void PhotoImporter::AsynGetUploadInformation(const CallerLoop& caller,
       entry.collectionID = (*it)->CollectionID();
       entry.total = 1;
       entry.remaining = 1;
-      entry.startTime = (*it)->start_time();
+      entry.startTime = (*it)->upload()->start_time();
       info->m_jobs.push_back(entry);
     }
   };
@@ -813,9 +820,9 @@ void PhotoImporter::AppendUploadJobs(const Protobuf::TaskList& tasks) {
     const Protobuf::Task& task = tasks.tasks(i);
     UniqueID collection = UniqueID::FromBytes(task.collection_id());
     if (!importer.get() || importer->CollectionID() != collection) {
-      importer = new CollectionImporter(this, collection, std::wstring(), true, false);
+      importer = new CollectionImporter(this, m_parts, collection, std::wstring(), true, false);
     }
-    scoped_refptr<PhotoImportJob> job(new PhotoImportJob(this));
+    scoped_refptr<PhotoImportJob> job(new PhotoImportJob(this, this, m_parts));
     job->SetUploadPhotoId(UniqueID::FromBytes(task.photo()));
     job->SetCollectionImporter(importer.get());
     m_uploadJobs.push_back(job);
@@ -872,45 +879,42 @@ void PhotoImporter::RemoveNotUploadedId(const UniqueID& id) { m_notUploadedIds.e
 
 void PhotoImporter::OnImportPhoto(const UniqueID& collection,
                                   const scoped_refptr<Protobuf::Photo>& photo) {
-  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyPhotoImported, collection,
-                                photo);
+  PostToHub(m_parts.hub, FROM_HERE, &EventNotification::NotifyPhotoImported, collection, photo);
   if (m_importReport.get()) m_importReport->m_importedCount += 1;
 }
 
 void PhotoImporter::OnPhotoImportError(const FilePath& path, int32 code) {
-  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyPhotoImportError, path, code);
+  PostToHub(m_parts.hub, FROM_HERE, &EventNotification::NotifyPhotoImportError, path, code);
   CHECK(m_importReport.get());
   if (m_importReport.get()) m_importReport->AddError(path, code);
 }
 
 void PhotoImporter::OnImportAlbum(const scoped_refptr<Protobuf::Collection>& collection) {
-  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyAlbumImported, collection);
+  PostToHub(m_parts.hub, FROM_HERE, &EventNotification::NotifyAlbumImported, collection);
 }
 
 void PhotoImporter::OnImportEvent(const scoped_refptr<Protobuf::Collection>& collection) {}
 
 void PhotoImporter::OnPhotoUploading(const UniqueID& photo) {
-  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyUploadStatus, photo,
-                                static_cast<int32>(UPLOADING));
+  PostToHub(m_parts.hub, FROM_HERE, &EventNotification::NotifyUploadStatus, photo,
+            static_cast<int32>(UPLOADING));
 }
 
 void PhotoImporter::OnPhotoUploadProgress(const UniqueID& photo, uint64 sent, uint64 total) {
-  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyUploadProgress, photo, sent,
-                                total);
+  PostToHub(m_parts.hub, FROM_HERE, &EventNotification::NotifyUploadProgress, photo, sent, total);
 }
 
 void PhotoImporter::OnPhotoUploadError(const UniqueID& photo, const FilePath& path, int32 code) {
-  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyUploadStatus, photo,
-                                static_cast<int32>(UPLOAD_ERROR));
-  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyPhotoUploadError, photo, path,
-                                code);
+  PostToHub(m_parts.hub, FROM_HERE, &EventNotification::NotifyUploadStatus, photo,
+            static_cast<int32>(UPLOAD_ERROR));
+  PostToHub(m_parts.hub, FROM_HERE, &EventNotification::NotifyPhotoUploadError, photo, path, code);
 }
 
-void PhotoImporter::OnUploadWaiting(PhotoImportJob* job, bool waiting) {
+void PhotoImporter::OnUploadWaiting(PhotoUploadJob* upload, bool waiting) {
   const bool before = waiting_for_retry();
   if (waiting)
-    m_waitingJob = job;
-  else if (m_waitingJob == job)
+    m_waitingJob = upload;
+  else if (m_waitingJob == upload)
     m_waitingJob = nullptr;
   TellWaiting(before);
 }
@@ -920,16 +924,16 @@ void PhotoImporter::TellWaiting(bool before) {
   const WaitReason reason = QueueWaitReason();
   if (reason != m_toldReason && (now || reason == WaitReason::kNone)) {
     m_toldReason = reason;
-    EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyWaitReason,
-                                  WaitingWork::kUploads, reason);
+    PostToHub(m_parts.hub, FROM_HERE, &EventNotification::NotifyWaitReason, WaitingWork::kUploads,
+              reason);
   }
   if (now == before) return;
-  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyUploadsWaiting, now);
+  PostToHub(m_parts.hub, FROM_HERE, &EventNotification::NotifyUploadsWaiting, now);
 }
 
 WaitReason PhotoImporter::QueueWaitReason() const {
   if (m_waitingJob) {
-    const WaitReason reason = m_waitingJob->upload()->wait_reason();
+    const WaitReason reason = m_waitingJob->wait_reason();
     if (reason != WaitReason::kNone) return reason;
   }
   for (const auto& wait : m_albumWaits) {
@@ -940,10 +944,9 @@ WaitReason PhotoImporter::QueueWaitReason() const {
 }
 
 void PhotoImporter::OnUploadPhoto(const UniqueID& collection, const UniqueID& photo) {
-  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyAlbumPhotosAdded, collection,
-                                photo);
-  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyUploadStatus, photo,
-                                static_cast<int32>(UPLOAD_DONE));
+  PostToHub(m_parts.hub, FROM_HERE, &EventNotification::NotifyAlbumPhotosAdded, collection, photo);
+  PostToHub(m_parts.hub, FROM_HERE, &EventNotification::NotifyUploadStatus, photo,
+            static_cast<int32>(UPLOAD_DONE));
   BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
                           [this, photo]() { RemoveNotUploadedId(photo); });
 }

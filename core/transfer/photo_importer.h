@@ -22,6 +22,7 @@
 #include "core/runtime/unique_id.h"
 #include "core/transfer/collection_importer.h"
 #include "core/transfer/photo_import_job.h"
+#include "core/transfer/transfer_parts.h"
 
 class BrindleThread;
 
@@ -34,19 +35,6 @@ class WaitableEvent;
 }
 
 namespace Brindle {
-
-// The upload state of one photo, as the GUI hears it.
-enum PhotoStatus {
-  UPLOAD_DONE = 0,
-  UPLOADING = 1,
-  UPLOAD_ERROR = 2,
-  UPLOAD_CANCELLED = 3,
-  // The service refuses to make the photo's album for now: the photo stays
-  // queued and goes once the album exists.
-  UPLOAD_ALBUM_REFUSED = 4,
-  // The photo waits its turn again (after UPLOAD_ALBUM_REFUSED).
-  UPLOAD_QUEUED = 5,
-};
 
 // What the imports since the import list was last empty did; handed to the
 // GUI through the event hub.
@@ -93,7 +81,9 @@ class UploadInformation : public base::RefCountedThreadSafe<UploadInformation> {
 // given; file re-reads for the upload run on an idle pool thread or else the
 // Importer thread, two photos at a time, while the head is sent; the GUI
 // hears of every step through the event hub on the UI thread.
-class PhotoImporter : public PhotoImportJob::Host, public CollectionImporter::Host {
+class PhotoImporter : public PhotoImportJob::Host,
+                      public PhotoUploadJob::Host,
+                      public CollectionImporter::Host {
  public:
   using TaskListCallback = base::OnceCallback<void(const scoped_refptr<Protobuf::TaskList>&, bool)>;
   using UploadInformationCallback =
@@ -119,7 +109,9 @@ class PhotoImporter : public PhotoImportJob::Host, public CollectionImporter::Ho
   // Any thread but a pool thread.
   void StopImportPoolForTesting();
 
-  PhotoImporter();
+  // The |parts| outlive the importer; its jobs and collection importers
+  // get them too.
+  explicit PhotoImporter(const TransferParts& parts);
   ~PhotoImporter() override;
 
   static PhotoImporter* GetInstance();
@@ -172,7 +164,7 @@ class PhotoImporter : public PhotoImportJob::Host, public CollectionImporter::Ho
   // while a loading slot and a place among the started are free.
   void LoadNextAhead();
 
-  // --- PhotoImportJob::Host and CollectionImporter::Host ---
+  // --- PhotoImportJob::Host, PhotoUploadJob::Host and CollectionImporter::Host ---
   void AddNotUploadedId(const UniqueID& id) override;
   void RemoveNotUploadedId(const UniqueID& id) override;
   UniqueID GetFaceCandidate(const UniqueID& collection) override;
@@ -185,12 +177,12 @@ class PhotoImporter : public PhotoImportJob::Host, public CollectionImporter::Ho
   void OnPhotoUploadProgress(const UniqueID& photo, uint64 sent, uint64 total) override;
   void OnPhotoUploadError(const UniqueID& photo, const FilePath& path, int32 code) override;
   void OnUploadPhoto(const UniqueID& collection, const UniqueID& photo) override;
-  void OnUploadWaiting(PhotoImportJob* job, bool waiting) override;
+  void OnUploadWaiting(PhotoUploadJob* upload, bool waiting) override;
   bool PostLoadWork(base::OnceClosure work) override;
   void OnImportCompleted(PhotoImportJob* job) override;
-  void OnUploadJobInitDone(PhotoImportJob* job) override;
-  void OnUploadJobInitDropped(PhotoImportJob* job) override;
-  void OnUploadJobFinished(PhotoImportJob* job) override;
+  void OnUploadJobInitDone(PhotoUploadJob* upload) override;
+  void OnUploadJobInitDropped(PhotoUploadJob* upload) override;
+  void OnUploadJobFinished(PhotoUploadJob* upload) override;
   void OnCollectionComplected(const UniqueID& collection,
                               const scoped_refptr<Protobuf::Collection>& message,
                               bool created) override;
@@ -237,6 +229,9 @@ class PhotoImporter : public PhotoImportJob::Host, public CollectionImporter::Ho
   // Commits the files at the head whose import work is done, in the order
   // they were given, then hands more files to the pool.
   void StartNextImport();
+  // The job of the upload queue whose upload is |upload|; the end when it
+  // left the queue.
+  JobList::iterator FindUpload(const PhotoUploadJob* upload);
   // The head's import was committed: it joins the upload queue.
   void OnHeadImported(PhotoImportJob* job);
   // Files whose import work may run at a time.
@@ -272,6 +267,7 @@ class PhotoImporter : public PhotoImportJob::Host, public CollectionImporter::Ho
   // service to make it (|refused|), or wait their turn again.
   void TellAlbumRefused(UniqueID collection, bool refused);
 
+  const TransferParts m_parts;
   JobList m_importJobs;
   JobList m_uploadJobs;
   JobList m_failedJobs;
@@ -291,8 +287,9 @@ class PhotoImporter : public PhotoImportJob::Host, public CollectionImporter::Ho
   // Import work on the pool (also of a job cancelled meanwhile), until its
   // result arrives.
   int32 m_importWork;
-  // The job that waits to try its requests again (compared, never used).
-  PhotoImportJob* m_waitingJob;
+  // The upload that waits to try its requests again (asked what it waits
+  // for while it waits).
+  PhotoUploadJob* m_waitingJob;
   // What the GUI was last told the queue waits for.
   WaitReason m_toldReason = WaitReason::kNone;
   // An album the service did not settle (it refused, or the request was cut

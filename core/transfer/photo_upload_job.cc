@@ -20,8 +20,7 @@
 #include "core/runtime/event_notification.h"
 #include "core/transfer/collection_importer.h"
 #include "core/transfer/import_cache.h"
-#include "core/transfer/photo_import_job.h"
-#include "core/transfer/photo_importer.h"
+#include "core/transfer/import_file.h"
 
 namespace Brindle {
 
@@ -38,14 +37,6 @@ bool BodyIsNumber(const std::string& body, int number) {
   return value == number;
 }
 
-scoped_refptr<base::RefCountedString> Bytes(std::string* contents) {
-  return scoped_refptr<base::RefCountedString>(base::RefCountedString::TakeString(contents));
-}
-
-bool HasBytes(const scoped_refptr<base::RefCountedString>& bytes) {
-  return bytes.get() && bytes->size() > 0;
-}
-
 // Enciphers (or deciphers) the thumbnail, display copy and original of
 // |data| under |key|, each into a buffer of its own (the old ones may be
 // shared, with the cache for one). All or nothing: false, and |data|
@@ -60,7 +51,7 @@ bool CryptUploadBytes(const TransferEncryptor& key, bool encipher, UploadData* d
     if (!(encipher ? key.Encrypt(in, &out[i]) : key.Decrypt(in, &out[i]))) return false;
   }
   for (int i = 0; i < 3; ++i) {
-    if (fields[i]->get()) *fields[i] = Bytes(&out[i]);
+    if (fields[i]->get()) *fields[i] = BytesOf(&out[i]);
   }
   return true;
 }
@@ -107,15 +98,6 @@ void SetHook(Hook** slot, Hook hook) {
 
 }  // namespace
 
-std::string Md5Digest(const std::string& bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  if (!EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr)) {
-    return std::string();
-  }
-  return std::string(reinterpret_cast<const char*>(digest), length);
-}
-
 // One upload request of a job: its reply, what it sends and how far the
 // sending has come.
 class UploadRequest : public ReplyCollector {
@@ -143,23 +125,23 @@ int32 UploadResultCode(const ReplyCollector& reply) {
 }
 
 // static
-void PhotoUploadJob::SetUploadRequestHook(std::function<void(const UniqueID&)> hook) {
+void PhotoUploadJob::SetUploadRequestHookForTesting(std::function<void(const UniqueID&)> hook) {
   SetHook(&g_upload_request_hook, std::move(hook));
 }
 
 // static
-void PhotoUploadJob::SetLoadWorkHook(std::function<void(const FilePath&)> hook) {
+void PhotoUploadJob::SetLoadWorkHookForTesting(std::function<void(const FilePath&)> hook) {
   SetHook(&g_load_work_hook, std::move(hook));
 }
 
 // static
-void PhotoUploadJob::SetLoadRefusedHook(std::function<bool(const FilePath&)> hook) {
+void PhotoUploadJob::SetLoadRefusedHookForTesting(std::function<bool(const FilePath&)> hook) {
   SetHook(&g_load_refused_hook, std::move(hook));
 }
 
-PhotoUploadJob::PhotoUploadJob(PhotoImportJob* job, Host* host)
-    : m_job(job),
-      m_host(host),
+PhotoUploadJob::PhotoUploadJob(Host* host, const TransferParts& parts)
+    : m_host(host),
+      m_parts(parts),
       m_state(UploadState::kQueued),
       m_phase(UploadState::kSendingMetadata),
       m_loadPending(false),
@@ -185,12 +167,12 @@ bool PhotoUploadJob::Go(UploadEvent event) {
   m_state = next;
   const bool waited = before == UploadState::kWaitingForRetry;
   const bool waits = next == UploadState::kWaitingForRetry;
-  if (waited != waits) m_host->OnUploadWaiting(m_job, waits);
+  if (waited != waits) m_host->OnUploadWaiting(this, waits);
   return true;
 }
 
-scoped_refptr<PhotoImportJob> PhotoUploadJob::Keep() const {
-  return scoped_refptr<PhotoImportJob>(m_job);
+scoped_refptr<PhotoUploadJob> PhotoUploadJob::Keep() const {
+  return scoped_refptr<PhotoUploadJob>(const_cast<PhotoUploadJob*>(this));
 }
 
 UniqueID PhotoUploadJob::photo_id() const {
@@ -201,10 +183,12 @@ FilePath PhotoUploadJob::file_path() const {
   return m_uploadData.get() ? m_uploadData->m_filePath : FilePath();
 }
 
-UniqueID PhotoUploadJob::CollectionID() const { return m_job->CollectionID(); }
+void PhotoUploadJob::set_collection_importer(CollectionImporter* importer) {
+  m_collectionImporter = importer;
+}
 
-CollectionImporter* PhotoUploadJob::collection_importer() const {
-  return m_job->collection_importer();
+UniqueID PhotoUploadJob::CollectionID() const {
+  return m_collectionImporter.get() ? m_collectionImporter->CollectionID() : UniqueID::Unset();
 }
 
 // Loading for the upload -----------------------------------------------------
@@ -228,8 +212,8 @@ void PhotoUploadJob::StartInitData() {
     // Nothing to load: the job is loading until its notice runs, so that a
     // cancel, a pause or a log-out before it is seen by the queue. The
     // notice tells the album gone, unless the album's answer told it first.
-    scoped_refptr<PhotoImportJob> keep = Keep();
-    MessageLoop::current()->PostTask(FROM_HERE, [keep]() { keep->upload()->NotifyInitDone(); });
+    scoped_refptr<PhotoUploadJob> keep = Keep();
+    MessageLoop::current()->PostTask(FROM_HERE, [keep]() { keep->NotifyInitDone(); });
     return;
   }
   if (m_uploadData.get() && (m_uploadData->m_loaded || m_uploadData->m_errorCode)) {
@@ -246,13 +230,13 @@ void PhotoUploadJob::StartInitData() {
 }
 
 void PhotoUploadJob::QueryPhotoData() {
-  ImportCache* cache = ImportCache::Get();
+  ImportCache* cache = m_parts.cache;
   const UniqueID id = photo_id();
   if (!id.IsValid() || !cache) {
     // An import that failed left no record to send: answered like a cache
     // that found nothing, on a later turn of the loop.
-    scoped_refptr<PhotoImportJob> keep = Keep();
-    MessageLoop::current()->PostTask(FROM_HERE, [keep]() { keep->upload()->OnQueryPhotoData(); });
+    scoped_refptr<PhotoUploadJob> keep = Keep();
+    MessageLoop::current()->PostTask(FROM_HERE, [keep]() { keep->OnQueryPhotoData(); });
     return;
   }
   CHECK(m_uploadData->m_photoID.high);
@@ -270,16 +254,16 @@ void PhotoUploadJob::QueryPhotoData() {
   }
   scoped_refptr<Protobuf::IdList> ids(new Protobuf::IdList);
   ids->add_id(id.ToBytes());
-  scoped_refptr<PhotoImportJob> keep = Keep();
-  cache->GetPhotos(
-      ids, [keep](const scoped_refptr<Protobuf::PhotoList>& photos,
-                  const scoped_refptr<Protobuf::IdList>&) { keep->upload()->OnGetPhotos(photos); });
+  scoped_refptr<PhotoUploadJob> keep = Keep();
+  cache->GetPhotos(ids,
+                   [keep](const scoped_refptr<Protobuf::PhotoList>& photos,
+                          const scoped_refptr<Protobuf::IdList>&) { keep->OnGetPhotos(photos); });
   cache->GetPhotoThumbnails(
       ids, [keep](const UniqueID& photo, const scoped_refptr<base::RefCountedString>& bytes,
-                  const std::string&) { keep->upload()->OnGetThumbnail(photo, bytes); });
+                  const std::string&) { keep->OnGetThumbnail(photo, bytes); });
   cache->GetPhotoDisplayOnly(
       id, [keep](const UniqueID& photo, const scoped_refptr<base::RefCountedString>& bytes,
-                 const std::string&) { keep->upload()->OnGetDisplay(photo, bytes); });
+                 const std::string&) { keep->OnGetDisplay(photo, bytes); });
 }
 
 void PhotoUploadJob::OnGetPhotos(const scoped_refptr<Protobuf::PhotoList>& photos) {
@@ -313,13 +297,11 @@ void PhotoUploadJob::OnQueryPhotoData() {
   m_uploadData->m_encrypt = false;
   if (m_uploadData->m_photo.get()) {
     EnsureEncryptor();
-    scoped_refptr<PhotoImportJob> keep = Keep();
+    scoped_refptr<PhotoUploadJob> keep = Keep();
     scoped_refptr<UploadData> data = m_uploadData;
     scoped_refptr<TransferEncryptor> key = m_encryptor;
-    const ImageCopySizes sizes = ImageCopySizes::FromContext();
-    auto load = [keep, data, key, sizes]() {
-      keep->upload()->LoadFileForInitData(data, key, sizes);
-    };
+    const ImageCopySizes sizes = m_parts.CopySizes();
+    auto load = [keep, data, key, sizes]() { keep->LoadFileForInitData(data, key, sizes); };
     // On an idle import-pool thread when there is one, so that the next
     // photo loads beside this one; else on the Importer thread, after the
     // loads before it.
@@ -338,7 +320,7 @@ void PhotoUploadJob::OnQueryPhotoData() {
   }
   // The photo's record is gone from the cache: nothing to send, and no
   // notice (the queue drops the job).
-  ImportCache* cache = ImportCache::Get();
+  ImportCache* cache = m_parts.cache;
   if (cache && m_uploadData->m_photoID.IsValid()) cache->DeleteUploadPhoto(m_uploadData->m_photoID);
   m_uploadData->m_errorCode = error_code::PHOTO_GONE;
   EndLoading(nullptr, false);
@@ -355,7 +337,7 @@ void PhotoUploadJob::LoadFileForInitData(scoped_refptr<UploadData> data,
   // A file gone since its import keeps the upload's own reason.
   if (problem == error_code::FILE_NOT_FOUND) problem = error_code::FILE_GONE;
   if (!problem) {
-    copy->m_original = Bytes(&contents);
+    copy->m_original = BytesOf(&contents);
     // The loading's two long steps at once: the digest beside, the
     // original enciphered ahead here (from the plain bytes the copies may
     // still be made from below).
@@ -371,7 +353,7 @@ void PhotoUploadJob::LoadFileForInitData(scoped_refptr<UploadData> data,
       problem = ImportChangedFile(copy.get(), digest, size, time_ns, sizes);
     }
     if (!problem) {
-      LoadedForUpload(copy.get(), encryptor.get(), &original_cipher, enciphered.get());
+      LoadedForUpload(copy.get(), encryptor.get(), &original_cipher, enciphered.get(), sizes);
     }
   }
   if (problem) {
@@ -384,9 +366,9 @@ void PhotoUploadJob::LoadFileForInitData(scoped_refptr<UploadData> data,
                  << "): " << copy->m_filePath.value();
     }
   }
-  scoped_refptr<PhotoImportJob> keep = Keep();
+  scoped_refptr<PhotoUploadJob> keep = Keep();
   BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
-                          [keep, copy]() { keep->upload()->OnLoadFileForInitData(copy); });
+                          [keep, copy]() { keep->OnLoadFileForInitData(copy); });
 }
 
 int32 PhotoUploadJob::ImportChangedFile(UploadData* copy, const std::string& digest, int64 size,
@@ -407,7 +389,7 @@ int32 PhotoUploadJob::ImportChangedFile(UploadData* copy, const std::string& dig
   photo->SetExtension(Protobuf::PhotoExtend::id2, before->GetExtension(Protobuf::PhotoExtend::id2));
   if (before->has_lastmodify()) photo->set_lastmodify(before->lastmodify());
   copy->m_photo = photo;
-  if (ImportCache* cache = ImportCache::Get()) {
+  if (ImportCache* cache = m_parts.cache) {
     // The cache keeps its own record: this one changes before it is sent.
     cache->ReplaceUploadPhoto(scoped_refptr<Protobuf::Photo>(new Protobuf::Photo(*photo)));
     cache->SetPhotoThumbnail(copy->m_photoID, copy->m_thumbnail);
@@ -418,7 +400,8 @@ int32 PhotoUploadJob::ImportChangedFile(UploadData* copy, const std::string& dig
 
 void PhotoUploadJob::LoadedForUpload(UploadData* copy, const TransferEncryptor* encryptor,
                                      std::string* original_cipher,
-                                     const base::RefCountedString* enciphered) {
+                                     const base::RefCountedString* enciphered,
+                                     const ImageCopySizes& sizes) {
   scoped_refptr<Protobuf::Photo> photo(new Protobuf::Photo(*copy->m_photo));
   photo->set_collectionid(CollectionID().ToBytes());
   photo->set_photo_size(static_cast<int64>(copy->m_original->size()));
@@ -429,9 +412,9 @@ void PhotoUploadJob::LoadedForUpload(UploadData* copy, const TransferEncryptor* 
   const std::string key = encryptor ? encryptor->GetRawKey() : std::string();
   photo->set_encryptkey(base::Base64Encode(key));
   copy->m_photo = photo;
-  ImportCache* cache = ImportCache::Get();
+  ImportCache* cache = m_parts.cache;
   if (!HasBytes(copy->m_display) || !HasBytes(copy->m_thumbnail)) {
-    CreateThumbnailAndDisplay(copy, false);
+    CreateThumbnailAndDisplay(copy, false, sizes);
     if (cache && HasBytes(copy->m_thumbnail)) {
       cache->SetPhotoThumbnail(copy->m_photoID, copy->m_thumbnail);
     }
@@ -472,12 +455,12 @@ void PhotoUploadJob::EndLoading(scoped_refptr<UploadData> data, bool loaded) {
     // Stopped or cancelled on its way: the queue no longer waits for this
     // loading. A cancelled job left the queue, which counted its loading
     // out then; a stopped one frees its slot now.
-    if (m_state != UploadState::kCancelled) m_host->OnUploadJobInitDropped(m_job);
+    if (m_state != UploadState::kCancelled) m_host->OnUploadJobInitDropped(this);
     return;
   }
   if (data.get()) m_uploadData = data;
   Go(loaded ? UploadEvent::kLoadEnded : UploadEvent::kLoadFailed);
-  m_host->OnUploadJobInitDone(m_job);
+  m_host->OnUploadJobInitDone(this);
 }
 
 void PhotoUploadJob::ReleaseLoadedBytes() {
@@ -496,12 +479,12 @@ void PhotoUploadJob::StartUpload() {
   // A loading a stop dropped is wanted again: its end starts the job.
   if (m_loadPending && m_state == UploadState::kQueued) Go(UploadEvent::kLoad);
   if (!CHECKED(collection_importer())) {
-    m_host->OnUploadJobFinished(m_job);
+    m_host->OnUploadJobFinished(this);
     return;
   }
-  if (m_job->error_code() == error_code::PHOTO_GONE) {
+  if (error_code() == error_code::PHOTO_GONE) {
     // Nothing is left to send: the collection need not be asked for.
-    m_host->OnUploadJobFinished(m_job);
+    m_host->OnUploadJobFinished(this);
     return;
   }
   if (!ready_to_send()) {
@@ -520,12 +503,12 @@ void PhotoUploadJob::OnCollectionReady() {
   CollectionImporter* importer = collection_importer();
   if (importer && importer->gone()) {
     // The loading may have found the album gone already and said so.
-    if (m_job->error_code() != error_code::ALBUM_GONE) {
+    if (error_code() != error_code::ALBUM_GONE) {
       if (m_uploadData.get()) m_uploadData->m_errorCode = error_code::ALBUM_GONE;
       m_host->OnPhotoUploadError(photo_id(), file_path(), error_code::ALBUM_GONE);
     }
     Go(UploadEvent::kFail);
-    m_host->OnUploadJobFinished(m_job);
+    m_host->OnUploadJobFinished(this);
     return;
   }
   // Loading again (its file may have changed): the data is not whole yet;
@@ -542,7 +525,7 @@ void PhotoUploadJob::StartRequests() {
   m_retry.Reset();
   if (!m_uploadData.get() || m_uploadData->m_errorCode) {
     Go(UploadEvent::kFail);
-    m_host->OnUploadJobFinished(m_job);
+    m_host->OnUploadJobFinished(this);
     return;
   }
   if (m_state == UploadState::kLoaded) SendMetadata();
@@ -558,10 +541,13 @@ void PhotoUploadJob::SendMetadata() {
 
 void PhotoUploadJob::StartRequest(int32 kind, int32 part_index) {
   UploadData* data = m_uploadData.get();
-  WSWrapper* factory = WSWrapper::GetInstance();
+  WSWrapper* factory = m_parts.transport;
   WSWrapper::ClientRef client;
   const UniqueID id = data->m_photoID;
-  switch (kind) {
+  // Without a transport no client is made: the request fails at the network
+  // level below, as when the network thread is gone.
+  switch (factory ? kind : -1) {
+    case -1: break;
     case UPLOAD_FIRST_METADATA:
     case UPLOAD_FINAL_METADATA: {
       // The request serialises its own record on the network thread.
@@ -586,7 +572,7 @@ void PhotoUploadJob::StartRequest(int32 kind, int32 part_index) {
     default: CHECK(false); return;
   }
   scoped_refptr<UploadRequest> request(new UploadRequest(this, kind, part_index));
-  request->HoldOwner(m_job);
+  request->HoldOwner(this);
   request->ExpectMessage("Protobuf.UploadStatus");
   request->KeepBody(kMaxReplyBody);
   m_uploading.push_back(request);
@@ -672,7 +658,7 @@ void PhotoUploadJob::EncipherAhead(const TransferEncryptor* encryptor, UploadDat
     if (plain_original.get()) data->m_original = plain_original;
     return;
   }
-  if (plain_original.get()) data->m_original = Bytes(original_cipher);
+  if (plain_original.get()) data->m_original = BytesOf(original_cipher);
   data->m_aheadKey = key;
 }
 
@@ -760,7 +746,7 @@ void PhotoUploadJob::OnReplyMessage(ReplyCollector* reply,
 void PhotoUploadJob::OnReplyCompleted(ReplyCollector* reply) {
   // Only a job on its way hears its requests (a stop detaches them).
   if (!IsSendingState(m_state) && m_state != UploadState::kWaitingForRetry) return;
-  scoped_refptr<PhotoImportJob> keep = Keep();
+  scoped_refptr<PhotoUploadJob> keep = Keep();
   UploadRequest* request = static_cast<UploadRequest*>(reply);
   switch (reply->kind()) {
     case UPLOAD_FIRST_METADATA: OnMetadataCompleted(request); break;
@@ -900,7 +886,7 @@ bool PhotoUploadJob::RetryLater(UploadRequest* request, FailureKind failure) {
   }
   Go(UploadEvent::kRetryLater);
   // The queue hears again what this round waits for.
-  if (scheduled && waiting_for_retry()) m_host->OnUploadWaiting(m_job, true);
+  if (scheduled && waiting_for_retry()) m_host->OnUploadWaiting(this, true);
   m_parked.push_back(std::make_pair(kind, index));
   return true;
 }
@@ -912,7 +898,7 @@ void PhotoUploadJob::SendParked() {
   parked.swap(m_parked);
   if (m_state != UploadState::kWaitingForRetry || !m_uploadData.get() || !m_uploadData->m_loaded)
     return;
-  scoped_refptr<PhotoImportJob> keep = Keep();
+  scoped_refptr<PhotoUploadJob> keep = Keep();
   for (const std::pair<int32, int32>& request : parked) StartRequest(request.first, request.second);
 }
 
@@ -953,7 +939,7 @@ uint64 PhotoUploadJob::GetSentBytes() const {
 }
 
 void PhotoUploadJob::Finish(UploadData* data) {
-  scoped_refptr<PhotoImportJob> keep = Keep();
+  scoped_refptr<PhotoUploadJob> keep = Keep();
   CollectionImporter* importer = collection_importer();
   CHECK(importer);
   const bool succeeded = !data || !data->m_errorCode;
@@ -961,7 +947,7 @@ void PhotoUploadJob::Finish(UploadData* data) {
     const UniqueID collection = CollectionID();
     const UniqueID photo = photo_id();
     int64 last_modify = data && data->m_photo.get() ? data->m_photo->lastmodify() : 0;
-    ImportCache* cache = ImportCache::Get();
+    ImportCache* cache = m_parts.cache;
     if (cache) {
       cache->SetPhotoUploaded(photo, last_modify);
       cache->AppendPhotoToCollection(collection, photo);
@@ -975,7 +961,7 @@ void PhotoUploadJob::Finish(UploadData* data) {
   m_retry.Cancel();
   m_parked.clear();
   Go(succeeded ? UploadEvent::kSucceed : UploadEvent::kFail);
-  m_host->OnUploadJobFinished(m_job);
+  m_host->OnUploadJobFinished(this);
 }
 
 void PhotoUploadJob::CancelRequests() {
@@ -1014,7 +1000,7 @@ void PhotoUploadJob::SetAside() {
 }
 
 void PhotoUploadJob::DeletePhotoFromCollection(const UniqueID& photo_id) {
-  ImportCache* cache = ImportCache::Get();
+  ImportCache* cache = m_parts.cache;
   if (!cache) return;
   scoped_refptr<Protobuf::IdList> ids(new Protobuf::IdList);
   ids->add_id(photo_id.ToBytes());
@@ -1029,8 +1015,8 @@ void PhotoUploadJob::Cancel(bool remove_photo) {
     Host* host = m_host;
     BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
                             [host, photo]() { host->RemoveNotUploadedId(photo); });
-    EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyUploadStatus, photo,
-                                  static_cast<int32>(UPLOAD_CANCELLED));
+    PostToHub(m_parts.hub, FROM_HERE, &EventNotification::NotifyUploadStatus, photo,
+              static_cast<int32>(UPLOAD_CANCELLED));
     if (photo.IsValid()) DeletePhotoFromCollection(photo);
   }
 }
@@ -1038,8 +1024,8 @@ void PhotoUploadJob::Cancel(bool remove_photo) {
 void PhotoUploadJob::CancelPhoto(const UniqueID& photo) {
   Go(UploadEvent::kCancel);
   if (!m_uploadData.get() || !(m_uploadData->m_photoID == photo)) return;
-  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyUploadStatus, photo,
-                                static_cast<int32>(UPLOAD_CANCELLED));
+  PostToHub(m_parts.hub, FROM_HERE, &EventNotification::NotifyUploadStatus, photo,
+            static_cast<int32>(UPLOAD_CANCELLED));
   CancelRequests();
   DeletePhotoFromCollection(photo);
 }

@@ -19,6 +19,7 @@
 #include "core/runtime/unique_id.h"
 #include "core/transfer/job_states.h"
 #include "core/transfer/part_upload_status.h"
+#include "core/transfer/transfer_parts.h"
 #include "core/transfer/upload_data.h"
 
 struct ImageCopySizes;
@@ -26,8 +27,20 @@ struct ImageCopySizes;
 namespace Brindle {
 
 class CollectionImporter;
-class PhotoImportJob;
 class UploadRequest;
+
+// The upload state of one photo, as the GUI hears it.
+enum PhotoStatus {
+  UPLOAD_DONE = 0,
+  UPLOADING = 1,
+  UPLOAD_ERROR = 2,
+  UPLOAD_CANCELLED = 3,
+  // The service refuses to make the photo's album for now: the photo stays
+  // queued and goes once the album exists.
+  UPLOAD_ALBUM_REFUSED = 4,
+  // The photo waits its turn again (after UPLOAD_ALBUM_REFUSED).
+  UPLOAD_QUEUED = 5,
+};
 
 // The part size used when the service gives none (1000 or less).
 inline constexpr int32 kDefaultPartSize = 524288;
@@ -53,36 +66,36 @@ enum UploadRequestKind {
   UPLOAD_FINAL_METADATA = 4,
 };
 
-// The MD5 digest of |bytes| (16 bytes; empty when it cannot be taken).
-std::string Md5Digest(const std::string& bytes);
-
 // The error code (error_code::..., 0 for none) of a finished upload request:
 // 500 with the body "126" is no free space, with "127" the album is gone,
 // otherwise a server error; a transfer that broke off is a network error;
 // anything but a clean 200 is a server error.
 int32 UploadResultCode(const ReplyCollector& reply);
 
-// The upload half of a PhotoImportJob: the loading of the photo's record,
+// The upload half of a photo's import job: the loading of the photo's record,
 // copies and file for its upload, then the requests that send it (metadata,
 // thumbnail, display copy, the parts of the original, the final metadata),
 // resumed from what the service holds. Its state is an UploadState, changed
 // only through the one table of job_states.h. Worker thread, but for the
 // file work of the loading (an idle import-pool thread, else the Importer).
 //
-// Owned by its PhotoImportJob, which every task and request of it keeps
-// alive.
-class PhotoUploadJob : private ReplyCollector::Owner {
+// The job is told what it needs: its data and collection by the import job
+// that owns it, the queue to report to by its constructor. It knows nothing
+// of its owner: every notice names the upload job itself. Every task and
+// request of the job keeps it alive.
+class PhotoUploadJob : public base::RefCountedThreadSafe<PhotoUploadJob>,
+                       private ReplyCollector::Owner {
  public:
   // What the queue hears of an upload (Worker thread unless said otherwise).
   class Host {
    public:
     // The job's data is loaded (or could not be) for its upload.
-    virtual void OnUploadJobInitDone(PhotoImportJob* job) = 0;
+    virtual void OnUploadJobInitDone(PhotoUploadJob* upload) = 0;
     // The loading of a job that was stopped (not cancelled) on its way
     // ended: its result was dropped and the job loads again when it starts.
-    virtual void OnUploadJobInitDropped(PhotoImportJob* job) {}
+    virtual void OnUploadJobInitDropped(PhotoUploadJob* upload) {}
     // The job's upload is over, sent or failed.
-    virtual void OnUploadJobFinished(PhotoImportJob* job) = 0;
+    virtual void OnUploadJobFinished(PhotoUploadJob* upload) = 0;
     virtual void OnPhotoUploading(const UniqueID& photo) = 0;
     virtual void OnPhotoUploadProgress(const UniqueID& photo, uint64 sent, uint64 total) = 0;
     virtual void OnPhotoUploadError(const UniqueID& photo, const FilePath& path, int32 code) = 0;
@@ -90,7 +103,7 @@ class PhotoUploadJob : private ReplyCollector::Owner {
     // The job waits to send requests again that failed for a passing reason
     // (the network, a busy service), or no longer does (a request went
     // through, or the job ended or stopped).
-    virtual void OnUploadWaiting(PhotoImportJob* job, bool waiting) {}
+    virtual void OnUploadWaiting(PhotoUploadJob* upload, bool waiting) {}
     // Any thread: runs |work|, a long step of a job's loading (its file
     // work, or the digest beside it), at once on an idle thread other than
     // the caller's; false (|work| destroyed unrun) when no such thread is
@@ -102,15 +115,24 @@ class PhotoUploadJob : private ReplyCollector::Owner {
     virtual ~Host() {}
   };
 
-  // |job| owns this upload; |host| outlives both.
-  PhotoUploadJob(PhotoImportJob* job, Host* host);
-  ~PhotoUploadJob() override;
+  // |host| and the |parts| outlive the job.
+  PhotoUploadJob(Host* host, const TransferParts& parts);
 
   UploadState state() const { return m_state; }
 
   // --- The data ---
   UploadData* data() const { return m_uploadData.get(); }
   void set_data(UploadData* data) { m_uploadData = data; }
+  // The album or event the photo goes to (shared by the jobs of one
+  // import); null until the import job hands it over.
+  void set_collection_importer(CollectionImporter* importer);
+  CollectionImporter* collection_importer() const { return m_collectionImporter.get(); }
+  // Its collection's id; unset without a collection importer.
+  UniqueID CollectionID() const;
+  UniqueID photo_id() const;
+  FilePath file_path() const;
+  // The data's error code (0: none, or no data).
+  int32 error_code() const { return m_uploadData.get() ? m_uploadData->m_errorCode : 0; }
   // Drops the loaded bytes (a copy keeps the ids, path and error).
   void ReleaseLoadedBytes();
 
@@ -166,26 +188,33 @@ class PhotoUploadJob : private ReplyCollector::Owner {
     return waiting_for_retry() ? m_retry.reason() : WaitReason::kNone;
   }
 
-  // --- Tests (see PhotoImportJob) ---
-  static void SetUploadRequestHook(std::function<void(const UniqueID&)> hook);
-  static void SetLoadWorkHook(std::function<void(const FilePath&)> hook);
-  static void SetLoadRefusedHook(std::function<bool(const FilePath&)> hook);
+  // --- Tests ---
+  // Runs on the Worker whenever a job starts one of its upload requests,
+  // with the photo's id (null: nothing). Set only while no upload runs.
+  static void SetUploadRequestHookForTesting(std::function<void(const UniqueID&)> hook);
+  // Runs at the start of the file work of every loading for the upload, on
+  // the thread that does it, with the file (null: nothing). Set only while
+  // no upload runs.
+  static void SetLoadWorkHookForTesting(std::function<void(const FilePath&)> hook);
+  // For a file it answers true for, no thread takes the loading, as when no
+  // pool thread is idle and the Importer thread is gone (null: every
+  // loading is taken). Asked on the Worker; set only while no upload runs.
+  static void SetLoadRefusedHookForTesting(std::function<bool(const FilePath&)> hook);
   void EnsureEncryptorForTesting() { EnsureEncryptor(); }
   void EncryptUploadDataForTesting(UploadData* data) { EncryptUploadData(data); }
   void EncipherAheadForTesting(UploadData* data) { EncipherAhead(m_encryptor.get(), data); }
   void OnUploadStatusForTesting(const Protobuf::UploadStatus& status) { OnUploadStatus(status); }
 
  private:
+  friend class base::RefCountedThreadSafe<PhotoUploadJob>;
+  ~PhotoUploadJob() override;
+
   // Moves the state by |event| through the table; false when the event has
   // no place in the state (nothing changes then). Tells the host when the
   // job begins or stops waiting for a retry.
   bool Go(UploadEvent event);
-  // The owning job, kept alive by the caller's task.
-  scoped_refptr<PhotoImportJob> Keep() const;
-  UniqueID photo_id() const;
-  FilePath file_path() const;
-  UniqueID CollectionID() const;
-  CollectionImporter* collection_importer() const;
+  // This job, kept alive by the task it goes with.
+  scoped_refptr<PhotoUploadJob> Keep() const;
 
   // Loading for the upload.
   void QueryPhotoData();
@@ -209,7 +238,8 @@ class PhotoUploadJob : private ReplyCollector::Owner {
   // |encryptor| (|original_cipher|, when not empty, the original already
   // enciphered from |enciphered|).
   void LoadedForUpload(UploadData* copy, const TransferEncryptor* encryptor,
-                       std::string* original_cipher, const base::RefCountedString* enciphered);
+                       std::string* original_cipher, const base::RefCountedString* enciphered,
+                       const ImageCopySizes& sizes);
   void OnLoadFileForInitData(scoped_refptr<UploadData> data);
   // The loading of a job whose album is gone ends, with that error, unless
   // the job was stopped or cancelled meanwhile.
@@ -274,8 +304,9 @@ class PhotoUploadJob : private ReplyCollector::Owner {
                       const scoped_refptr<google::protobuf::Message>& message) override;
   void OnReplyCompleted(ReplyCollector* reply) override;
 
-  PhotoImportJob* const m_job;
   Host* const m_host;
+  const TransferParts m_parts;
+  scoped_refptr<CollectionImporter> m_collectionImporter;
   UploadState m_state;
   // The sending state a wait for a retry returns to.
   UploadState m_phase;

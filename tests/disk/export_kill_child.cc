@@ -26,6 +26,7 @@
 #include "core/cache/cache_manager.h"
 #include "core/proto/Protobuf.pb.h"
 #include "core/runtime/brindle_thread.h"
+#include "core/runtime/event_notification.h"
 #include "core/transfer/export_file_names.h"
 #include "core/transfer/photo_export_job.h"
 #include "core/transfer/photo_exporter.h"
@@ -145,7 +146,10 @@ int main(int argc, char** argv) {
     if (step == export_names::WriteStep::kFileSynced) Reached("written", &written);
     if (step == export_names::WriteStep::kRenamed) Reached("named", &named);
   });
-  Brindle::PhotoExporter exporter(&source);
+  Brindle::TransferParts parts;
+  parts.export_source = &source;
+  parts.hub = Brindle::EventNotification::GetInstance();
+  Brindle::PhotoExporter exporter(parts);
   if (album) {
     exporter.ExportAlbum(export_kill::kAlbum, out);
   } else {

@@ -52,7 +52,7 @@ class WholeDayTest : public LibraryDayTest, public ::testing::WithParamInterface
     // retries pass (the syncs of the day meet no fault).
     advance_retries_while_waiting_ = true;
     Brindle::PhotoImporter::SetRestartDelayForTesting(50);
-    Brindle::PhotoImportJob::SetUploadRequestHookForTesting(
+    Brindle::PhotoUploadJob::SetUploadRequestHookForTesting(
         [this](const UniqueID&) { ++upload_requests_; });
     LibraryDayTest::SetUp();
     upload_->set_part_size(16384);
@@ -62,7 +62,7 @@ class WholeDayTest : public LibraryDayTest, public ::testing::WithParamInterface
   void TearDown() override {
     faults_.reset();
     LibraryDayTest::TearDown();
-    Brindle::PhotoImportJob::SetUploadRequestHookForTesting(nullptr);
+    Brindle::PhotoUploadJob::SetUploadRequestHookForTesting(nullptr);
     Brindle::PhotoImporter::SetRestartDelayForTesting(-1);
   }
 
@@ -73,7 +73,8 @@ class WholeDayTest : public LibraryDayTest, public ::testing::WithParamInterface
     RunOn(BrindleThread::WORKER, [&stopped]() {
       Brindle::PhotoImporter* importer = Brindle::PhotoImporter::GetInstance();
       stopped = !importer->running();
-      for (const auto& job : importer->upload_jobs()) stopped &= job->running_requests() == 0;
+      for (const auto& job : importer->upload_jobs())
+        stopped &= job->upload()->running_requests() == 0;
     });
     return stopped;
   }

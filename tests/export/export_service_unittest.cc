@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/context/transfer_defaults.h"
+#include "core/runtime/event_notification.h"
 #include "core/transfer/export_file_names.h"
 #include "core/transfer/photo_exporter.h"
 #include "tests/library/library_test_util.h"
@@ -166,7 +168,11 @@ TEST_F(ExportServiceTest, APhotoWhoseOriginalFailedIsExportedAfterTheNextLogIn) 
   exporter->Final();
   exporter->ShutdownThread();
   {
-    Brindle::PhotoExporter next;
+    // Made as the program makes it: the program's export source and hub.
+    Brindle::TransferParts parts;
+    parts.export_source = Brindle::GetDefaultExportSource();
+    parts.hub = Brindle::EventNotification::GetInstance();
+    Brindle::PhotoExporter next(parts);
     next.OnGetDownloadList(rows);
     EXPECT_TRUE(next.GetHasExportPhotos());
     next.StartLoadedJobsForTesting();

@@ -357,6 +357,15 @@ struct Snapshots {
 };
 
 // Image-like bytes: JPEG and PNG signatures padded past 20 bytes.
+// The parts an exporter of these tests is made with: |source|, and the
+// program's event hub, where the tests listen.
+inline Brindle::TransferParts ExportParts(Brindle::PhotoExportSource* source) {
+  Brindle::TransferParts parts;
+  parts.export_source = source;
+  parts.hub = Brindle::EventNotification::GetInstance();
+  return parts;
+}
+
 inline std::string JpegBytes(const std::string& tag) {
   return std::string("\xFF\xD8\xFF\xE0", 4) + "jpeg-body-" + tag + std::string(16, 'j');
 }
@@ -375,7 +384,7 @@ class ExportTest : public data_layer_test::UILoopTest {
     ASSERT_TRUE(file_util::CreateNewTempDirectory("export_test", &temp_dir_));
     out_ = temp_dir_.Append("导出 out");
     ASSERT_TRUE(file_util::CreateDirectory(out_));
-    exporter_.reset(new Brindle::PhotoExporter(&source_));
+    exporter_.reset(new Brindle::PhotoExporter(ExportParts(&source_)));
   }
 
   void TearDown() override {

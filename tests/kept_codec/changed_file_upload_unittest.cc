@@ -146,7 +146,7 @@ TEST_F(ChangedFileUploadTest, WhatIsSentIsThePhotoAsItWasImported) {
     bool all = false;
   };
   auto gates = std::make_shared<Gates>();
-  Brindle::PhotoImportJob::SetLoadWorkHookForTesting([gates](const FilePath& path) {
+  Brindle::PhotoUploadJob::SetLoadWorkHookForTesting([gates](const FilePath& path) {
     std::unique_lock<std::mutex> lock(gates->mutex);
     gates->changed.wait(lock, [&]() { return gates->all || gates->open.count(path.value()) > 0; });
   });
@@ -231,7 +231,7 @@ TEST_F(ChangedFileUploadTest, WhatIsSentIsThePhotoAsItWasImported) {
   }
   // No loading waits any more: the hook may go with the uploads done.
   StopDataLayer();
-  Brindle::PhotoImportJob::SetLoadWorkHookForTesting(nullptr);
+  Brindle::PhotoUploadJob::SetLoadWorkHookForTesting(nullptr);
 }
 
 }  // namespace

@@ -25,6 +25,11 @@
 // shut-down, log-out, the close question, the update check): it includes no
 // file dialog or message box, whose work is their owners'.
 //
+// No include knot in core/ is larger than two: sources that include each
+// other round in a cycle (a header and its .cc counted as one) are at most a
+// pair; a larger knot can be neither read nor changed apart. Knots larger
+// than that are listed by folder below, each with its reason.
+//
 // Beside the includes: in brindle/ only the program root looks the
 // program's parts up (singletons, the view registry, the hub's commands, the
 // data layer); every other part is handed what it uses. And no part reads a
@@ -38,6 +43,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <set>
@@ -317,6 +323,210 @@ TEST(LayerRules, CoreSourcesLieInItsFolders) {
                   EXPECT_GE(CoreRank(file), 0) << file << ": not in a folder of kCoreFolders";
                 });
   EXPECT_GT(files, 100) << "the scan found core's sources";
+}
+
+// Include knots ------------------------------------------------------------
+
+// The largest knot allowed: two units that lean on each other.
+constexpr size_t kMaxKnotSize = 2;
+
+// Folders of core/ that still hold a larger knot, each with its reason. The
+// list only shrinks: a new large knot fails the test, and so does a folder
+// listed that no longer holds one (strike it from the list).
+struct KnownKnot {
+  const char* folder;  // As "core/library".
+  const char* reason;
+};
+
+constexpr KnownKnot kKnownKnots[] = {
+    {"core/library",
+     "the photo provider and its operations include each other (the operations find their edit "
+     "queues through the provider); to be untied by building the operations with their parts"},
+    {"core/account",
+     "the profile manager and its config and profile operations include each other; to be untied "
+     "by handing the operations what they use"},
+};
+
+// The unit of a source: its path without the extension (x.h and x.cc are
+// one unit, "x").
+std::string UnitOf(const std::string& path) {
+  const size_t dot = path.rfind('.');
+  const size_t slash = path.rfind('/');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path;
+  return path.substr(0, dot);
+}
+
+// The folder of a unit of core/: "core/<folder>".
+std::string CoreFolderOf(const std::string& unit) {
+  const size_t slash = unit.find('/', 5);
+  return slash == std::string::npos ? unit : unit.substr(0, slash);
+}
+
+using IncludeGraph = std::map<std::string, std::set<std::string>>;
+
+// The knots of `graph` (unit -> units it includes) of more than one unit,
+// each sorted, in the order of their first unit.
+std::vector<std::vector<std::string>> IncludeKnots(const IncludeGraph& graph) {
+  // Tarjan's strongly connected components.
+  std::map<std::string, int> index, low;
+  std::set<std::string> on_stack;
+  std::vector<std::string> stack;
+  std::vector<std::vector<std::string>> knots;
+  int next = 0;
+  std::function<void(const std::string&)> visit = [&](const std::string& unit) {
+    index[unit] = low[unit] = next++;
+    stack.push_back(unit);
+    on_stack.insert(unit);
+    const auto edges = graph.find(unit);
+    if (edges != graph.end()) {
+      for (const std::string& to : edges->second) {
+        if (!index.count(to)) {
+          visit(to);
+          low[unit] = std::min(low[unit], low[to]);
+        } else if (on_stack.count(to)) {
+          low[unit] = std::min(low[unit], index[to]);
+        }
+      }
+    }
+    if (low[unit] != index[unit]) return;
+    std::vector<std::string> knot;
+    std::string member;
+    do {
+      member = stack.back();
+      stack.pop_back();
+      on_stack.erase(member);
+      knot.push_back(member);
+    } while (member != unit);
+    if (knot.size() > 1) {
+      std::sort(knot.begin(), knot.end());
+      knots.push_back(knot);
+    }
+  };
+  for (const auto& entry : graph) {
+    if (!index.count(entry.first)) visit(entry.first);
+  }
+  std::sort(knots.begin(), knots.end());
+  return knots;
+}
+
+// The include graph of core/'s units under `root`: quoted includes of core/
+// files, a unit's includes of itself left out.
+IncludeGraph CoreIncludeGraph(const fs::path& root) {
+  IncludeGraph graph;
+  ForEachSource(root, "core", [&](const std::string& file, const std::string& text) {
+    const std::string unit = UnitOf(file);
+    std::set<std::string>& edges = graph[unit];
+    for (const Include& include : QuotedIncludes(text)) {
+      if (!StartsWith(include.path, "core/")) continue;
+      const std::string to = UnitOf(include.path);
+      if (to != unit) edges.insert(to);
+    }
+  });
+  return graph;
+}
+
+TEST(LayerRules, KnotsAreFoundWithAHeaderAndItsSourceAsOne) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> includes;  // file -> included
+    std::vector<std::vector<std::string>> want;
+  } const cases[] = {
+      {"a chain is no knot", {{"a.cc", "b.h"}, {"b.cc", "c.h"}}, {}},
+      {"a header and its source are one unit", {{"a.cc", "a.h"}, {"a.h", "b.h"}}, {}},
+      {"a source including the header that includes its own",
+       {{"job.h", "upload.h"}, {"upload.cc", "job.h"}},
+       {{"job", "upload"}}},
+      {"three round",
+       {{"a.cc", "b.h"}, {"b.cc", "c.h"}, {"c.cc", "a.h"}, {"d.cc", "a.h"}},
+       {{"a", "b", "c"}}},
+      {"two knots apart",
+       {{"a.h", "b.h"}, {"b.cc", "a.h"}, {"x.cc", "y.h"}, {"y.cc", "z.h"}, {"z.h", "x.h"}},
+       {{"a", "b"}, {"x", "y", "z"}}},
+  };
+  for (const Case& c : cases) {
+    IncludeGraph graph;
+    for (const auto& [file, included] : c.includes) {
+      const std::string from = UnitOf(file);
+      const std::string to = UnitOf(included);
+      graph[from];
+      graph[to];
+      if (from != to) graph[from].insert(to);
+    }
+    EXPECT_EQ(c.want, IncludeKnots(graph)) << c.name;
+  }
+}
+
+TEST(LayerRules, NoLargeIncludeKnotInCore) {
+  const IncludeGraph graph = CoreIncludeGraph(fs::path(BRINDLE_SOURCE_DIR));
+  ASSERT_GT(graph.size(), 100u) << "the scan found core's sources";
+  std::set<std::string> known;
+  for (const KnownKnot& k : kKnownKnots) {
+    EXPECT_TRUE(known.insert(k.folder).second) << "listed twice: " << k.folder;
+  }
+  std::set<std::string> seen;
+  size_t pairs = 0;
+  size_t larger = 0;
+  for (const std::vector<std::string>& knot : IncludeKnots(graph)) {
+    if (knot.size() <= kMaxKnotSize) {
+      ++pairs;
+      continue;
+    }
+    ++larger;
+    std::string members;
+    std::set<std::string> folders;
+    for (const std::string& unit : knot) {
+      members += " " + unit;
+      folders.insert(CoreFolderOf(unit));
+    }
+    const std::string folder = *folders.begin();
+    seen.insert(folder);
+    if (folders.size() > 1 || !known.count(folder)) {
+      ADD_FAILURE() << "an include knot of " << knot.size() << " (at most " << kMaxKnotSize
+                    << "):" << members
+                    << ": split what they share into a file of its own, or hand a part in "
+                       "instead of including its owner";
+    }
+  }
+  for (const KnownKnot& k : kKnownKnots) {
+    if (!seen.count(k.folder)) {
+      ADD_FAILURE() << "listed but gone (strike it from kKnownKnots): " << k.folder;
+    }
+  }
+  std::printf("Include knots in core/: %zu of two, %zu larger (%zu folders listed)\n", pairs,
+              larger, std::size(kKnownKnots));
+}
+
+bool CallsName(const std::string& code, const std::string& name);
+
+// core/transfer/ is built with the parts it uses (TransferParts): none of its
+// code looks a part up. Its queues' own accessors are declared there (the
+// composition answers them) and are no look-up.
+TEST(LayerRules, TransferLooksNoPartUp) {
+  const char* const kLookups[] = {"GetInstance",
+                                  "GetIfExists",
+                                  "ImportCache::Get",
+                                  "EventNotification::PostNotify",
+                                  "ImageCopySizes::FromContext",
+                                  "GetDefaultImportCache"};
+  int files = 0;
+  ForEachSource(fs::path(BRINDLE_SOURCE_DIR), "core/transfer",
+                [&](const std::string& file, const std::string& text) {
+                  ++files;
+                  const std::vector<std::string> lines = CodeLines(text);
+                  for (size_t i = 0; i < lines.size(); ++i) {
+                    const std::string& code = lines[i];
+                    // An accessor's declaration: "static X* GetInstance();".
+                    if (code.find("static ") != std::string::npos &&
+                        code.find("* GetInstance();") != std::string::npos)
+                      continue;
+                    for (const char* lookup : kLookups) {
+                      EXPECT_FALSE(CallsName(code, lookup))
+                          << file << ":" << i + 1 << ": looks up " << lookup
+                          << "; take it from the TransferParts handed in";
+                    }
+                  }
+                });
+  EXPECT_GT(files, 10) << "the scan found core/transfer";
 }
 
 // Process-wide look-ups. Every long-lived part of the GUI program is a

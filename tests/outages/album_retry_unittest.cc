@@ -104,7 +104,7 @@ TEST_F(AlbumRetryTest, ARefusedAlbumHoldsOnlyItsOwnPhotos) {
     std::lock_guard<std::mutex> hold(mutex);
     return loads[file.BaseName().value()];
   };
-  Brindle::PhotoImportJob::SetLoadWorkHookForTesting([&](const FilePath& file) {
+  Brindle::PhotoUploadJob::SetLoadWorkHookForTesting([&](const FilePath& file) {
     std::lock_guard<std::mutex> hold(mutex);
     ++loads[file.BaseName().value()];
   });
@@ -149,7 +149,7 @@ TEST_F(AlbumRetryTest, ARefusedAlbumHoldsOnlyItsOwnPhotos) {
   retry_clock_->AdvanceToNext();
   RunUntil([&]() { return recorder_.CountStatus(Brindle::UPLOAD_DONE) == 5; });
   WaitUntilQueueEmpty();
-  Brindle::PhotoImportJob::SetLoadWorkHookForTesting(nullptr);
+  Brindle::PhotoUploadJob::SetLoadWorkHookForTesting(nullptr);
   EXPECT_EQ(head_loads + 1, loads_of(refused_files[0]));
   EXPECT_EQ(second_loads + 1, loads_of(refused_files[1]));
   EXPECT_EQ(1u, upload_->Collections().count(kFresh.ToBytes()));

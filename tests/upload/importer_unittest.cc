@@ -610,9 +610,9 @@ TEST_F(ImporterTest, RestoreAfterLogInGroupsRunsOfOneCollection) {
   OnWorker([&]() {
     const auto& jobs = importer()->upload_jobs();
     std::vector<scoped_refptr<PhotoImportJob> > list(jobs.begin(), jobs.end());
-    EXPECT_EQ(p1, list[0]->photo_id());
-    EXPECT_EQ(p2, list[1]->photo_id());
-    EXPECT_EQ(p3, list[2]->photo_id());
+    EXPECT_EQ(p1, list[0]->upload()->photo_id());
+    EXPECT_EQ(p2, list[1]->upload()->photo_id());
+    EXPECT_EQ(p3, list[2]->upload()->photo_id());
     EXPECT_EQ(list[0]->collection_importer(), list[1]->collection_importer());
     EXPECT_NE(list[1]->collection_importer(), list[2]->collection_importer());
     EXPECT_EQ(kAlbumB, list[2]->CollectionID());

@@ -18,6 +18,7 @@ namespace upload_test {
 namespace {
 
 using Brindle::PhotoImportJob;
+using Brindle::PhotoUploadJob;
 
 const UniqueID kHeadAlbum(1201, 7);
 const UniqueID kAlbum(1202, 77);
@@ -56,7 +57,7 @@ class InitNoticeTest : public UploadTest {
   void ContinueThen(const std::function<void()>& change) {
     OnWorker([this, &change]() {
       head_ = importer()->upload_jobs().front();
-      ASSERT_EQ(first_, head_->photo_id());
+      ASSERT_EQ(first_, head_->upload()->photo_id());
       head_->collection_importer()->MarkGone();
       importer()->AsynContinue();
       change();
@@ -147,12 +148,12 @@ TEST_F(InitNoticeTest, NoticeAfterLogOutStartsNothing) {
   });
   OnWorker([this]() {
     // Nothing was started again once logged out.
-    EXPECT_TRUE(head_->cancelled());
-    EXPECT_FALSE(head_->init_started());
+    EXPECT_TRUE(head_->upload()->cancelled());
+    EXPECT_FALSE(head_->upload()->init_started());
     EXPECT_EQ(0u, importer()->failed_job_count());
     for (const auto& job : importer()->upload_jobs()) {
-      EXPECT_TRUE(job->cancelled()) << job->photo_id();
-      EXPECT_EQ(0u, job->running_requests()) << job->photo_id();
+      EXPECT_TRUE(job->upload()->cancelled()) << job->upload()->photo_id();
+      EXPECT_EQ(0u, job->upload()->running_requests()) << job->upload()->photo_id();
     }
   });
   RunPending();
@@ -166,11 +167,11 @@ TEST_F(InitNoticeTest, AlbumAnswerDuringTheHeadsLoadingWaitsForIt) {
   // Every request the head starts, and whether it was loading then.
   int head_requests = 0;
   int while_loading = 0;
-  PhotoImportJob::SetUploadRequestHookForTesting(
+  PhotoUploadJob::SetUploadRequestHookForTesting(
       [this, &head_requests, &while_loading](const UniqueID& photo) {
         if (!(photo == first_)) return;
         ++head_requests;
-        if (head_->init_started()) ++while_loading;
+        if (head_->upload()->init_started()) ++while_loading;
       });
   OnWorker([this]() {
     head_ = importer()->upload_jobs().front();
@@ -178,11 +179,11 @@ TEST_F(InitNoticeTest, AlbumAnswerDuringTheHeadsLoadingWaitsForIt) {
     // on and the head is loaded again (its file may have changed).
     head_->collection_importer()->EnsureCollection();
     importer()->AsynContinue();
-    EXPECT_TRUE(head_->init_started());
+    EXPECT_TRUE(head_->upload()->init_started());
   });
   RunUntil([this]() { return recorder_.CountStatus(Brindle::UPLOAD_DONE) == 2; });
   WaitUntilQueueEmpty();
-  PhotoImportJob::SetUploadRequestHookForTesting(nullptr);
+  PhotoUploadJob::SetUploadRequestHookForTesting(nullptr);
 
   EXPECT_EQ(0, while_loading);
   EXPECT_GT(head_requests, 0);

@@ -24,6 +24,7 @@ namespace upload_test {
 namespace {
 
 using Brindle::PhotoImportJob;
+using Brindle::PhotoUploadJob;
 
 const UniqueID kAlbum(1101, 77);
 const UniqueID kAlbumB(1102, 77);
@@ -83,8 +84,8 @@ class LoadAheadTest : public UploadTest {
     // Pool threads to spare beside the imports, whatever the machine: a
     // loading stopped at the gate keeps one, the next loads on another.
     Brindle::PhotoImporter::SetImportThreadsForTesting(kImportThreads);
-    PhotoImportJob::SetLoadWorkHookForTesting([this](const FilePath& path) { gate_.OnLoad(path); });
-    PhotoImportJob::SetLoadRefusedHookForTesting([this](const FilePath& path) {
+    PhotoUploadJob::SetLoadWorkHookForTesting([this](const FilePath& path) { gate_.OnLoad(path); });
+    PhotoUploadJob::SetLoadRefusedHookForTesting([this](const FilePath& path) {
       std::lock_guard<std::mutex> lock(refused_mutex_);
       return refused_.count(path.BaseName().value()) > 0;
     });
@@ -96,8 +97,8 @@ class LoadAheadTest : public UploadTest {
 
   void TearDown() override {
     UploadTest::TearDown();
-    PhotoImportJob::SetLoadWorkHookForTesting(nullptr);
-    PhotoImportJob::SetLoadRefusedHookForTesting(nullptr);
+    PhotoUploadJob::SetLoadWorkHookForTesting(nullptr);
+    PhotoUploadJob::SetLoadRefusedHookForTesting(nullptr);
     Brindle::PhotoImporter::SetImportThreadsForTesting(0);
   }
 
@@ -153,8 +154,8 @@ class LoadAheadTest : public UploadTest {
   static bool Loaded(const std::string& file) {
     return ReadOnWorker<bool>([&file]() {
       for (const auto& job : importer()->upload_jobs()) {
-        if (job->file_path().BaseName().value() == file)
-          return job->upload_data() && job->upload_data()->m_loaded;
+        if (job->upload()->file_path().BaseName().value() == file)
+          return job->upload()->data() && job->upload()->data()->m_loaded;
       }
       return false;
     });
@@ -209,7 +210,7 @@ class LoadAheadTest : public UploadTest {
     std::vector<std::pair<UniqueID, bool>> queue;
     OnWorker([&queue]() {
       for (const auto& job : importer()->upload_jobs())
-        queue.emplace_back(job->photo_id(), job->queue_started());
+        queue.emplace_back(job->upload()->photo_id(), job->queue_started());
     });
     return queue;
   }
@@ -677,9 +678,9 @@ TEST_F(LoadAheadTest, FailedPhotosLoadedAheadKeepNoBytesAndGoUpWhenRetried) {
     EXPECT_EQ(0, importer()->active_count());
     EXPECT_EQ(0, importer()->loading_count());
     for (const auto& job : importer()->failed_jobs()) {
-      SCOPED_TRACE(job->file_path().value());
-      EXPECT_EQ(error_code::NO_FREE_SPACE, job->error_code());
-      const UploadData* data = job->upload_data();
+      SCOPED_TRACE(job->upload()->file_path().value());
+      EXPECT_EQ(error_code::NO_FREE_SPACE, job->upload()->error_code());
+      const UploadData* data = job->upload()->data();
       ASSERT_TRUE(data);
       EXPECT_FALSE(data->m_loaded);
       EXPECT_FALSE(data->m_original.get());
@@ -713,7 +714,8 @@ TEST_F(LoadAheadTest, HeadWhoseLoadingAPauseDroppedLoadsAgainWithBothSlotsTaken)
   importer()->Pause();
   gate_.Release("h0.jpg");
   RunUntil([]() {
-    return ReadOnWorker<bool>([]() { return !importer()->upload_jobs().front()->init_started(); });
+    return ReadOnWorker<bool>(
+        []() { return !importer()->upload_jobs().front()->upload()->init_started(); });
   });
   EXPECT_FALSE(Loaded("h0.jpg"));
 
@@ -788,8 +790,9 @@ TEST_F(LoadAheadTest, LoadingNoThreadTakesFailsThePhotoAndTheQueueGoesOn) {
       EXPECT_EQ(0, importer()->active_count());
       EXPECT_EQ(0, importer()->loading_count());
       ASSERT_EQ(1u, importer()->failed_job_count());
-      EXPECT_EQ(ids[c.refused], importer()->failed_jobs().front()->photo_id());
-      EXPECT_EQ(error_code::CANNOT_OPEN_FILE, importer()->failed_jobs().front()->error_code());
+      EXPECT_EQ(ids[c.refused], importer()->failed_jobs().front()->upload()->photo_id());
+      EXPECT_EQ(error_code::CANNOT_OPEN_FILE,
+                importer()->failed_jobs().front()->upload()->error_code());
     });
 
     // Retried once a thread takes its loading, it goes up whole.
@@ -821,7 +824,7 @@ TEST_F(LoadAheadTest, PausedHeadWhoseLoadingIsDroppedFreesItsSlotAtOnce) {
   gate_.Release("s0.jpg");
   ASSERT_TRUE(gate_.WaitStopped("s2.jpg"));
   OnWorker([]() {
-    EXPECT_FALSE(importer()->upload_jobs().front()->init_started());
+    EXPECT_FALSE(importer()->upload_jobs().front()->upload()->init_started());
     EXPECT_EQ(3, importer()->active_count());
     EXPECT_EQ(2, importer()->loading_count());
   });

@@ -188,7 +188,8 @@ class ParallelImportTest : public UploadTest {
     }
     OnWorker([&view, album]() {
       for (const auto& job : importer()->upload_jobs()) {
-        if (job->CollectionID() == album) view.queue.push_back(job->file_path().BaseName().value());
+        if (job->CollectionID() == album)
+          view.queue.push_back(job->upload()->file_path().BaseName().value());
       }
     });
     for (const auto& row : cache_.UploadRows()) {

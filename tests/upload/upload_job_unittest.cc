@@ -11,12 +11,13 @@
 #include "core/net/ws_wrapper.h"
 #include "core/proto/message_ref.h"
 #include "core/transfer/collection_importer.h"
-#include "core/transfer/photo_import_job.h"
+#include "core/transfer/import_file.h"
+#include "core/transfer/photo_upload_job.h"
 
 namespace {
 
 using Brindle::CollectionImporter;
-using Brindle::PhotoImportJob;
+using Brindle::PhotoUploadJob;
 using Brindle::ReplyCollector;
 
 const UniqueID kPhoto(0x1122334455667788LL, 0x0102030405060708LL);
@@ -26,14 +27,12 @@ scoped_refptr<base::RefCountedString> Bytes(size_t size, char fill) {
   return new base::RefCountedString(std::string(size, fill));
 }
 
-// An import queue that hears nothing: these tests drive one job's steps.
-class QuietQueue : public PhotoImportJob::Host, public CollectionImporter::Host {
+// An upload queue that hears nothing: these tests drive one upload's steps,
+// with no import job around it.
+class QuietQueue : public PhotoUploadJob::Host, public CollectionImporter::Host {
  public:
-  void OnImportPhoto(const UniqueID&, const scoped_refptr<Protobuf::Photo>&) override {}
-  void OnPhotoImportError(const FilePath&, int32) override {}
-  void OnImportCompleted(PhotoImportJob*) override {}
-  void OnUploadJobInitDone(PhotoImportJob*) override {}
-  void OnUploadJobFinished(PhotoImportJob*) override {}
+  void OnUploadJobInitDone(PhotoUploadJob*) override {}
+  void OnUploadJobFinished(PhotoUploadJob*) override {}
   void OnPhotoUploading(const UniqueID&) override {}
   void OnPhotoUploadProgress(const UniqueID&, uint64, uint64) override {}
   void OnPhotoUploadError(const UniqueID&, const FilePath&, int32) override {}
@@ -54,11 +53,13 @@ QuietQueue* Queue() {
 }
 
 // A job whose data is loaded (plaintext) with an original of |original| bytes.
-scoped_refptr<PhotoImportJob> LoadedJob(size_t original) {
-  scoped_refptr<PhotoImportJob> job(new PhotoImportJob(Queue()));
+scoped_refptr<PhotoUploadJob> LoadedJob(size_t original) {
+  // No cache, transport or hub: the steps driven here use none.
+  const Brindle::TransferParts parts;
+  scoped_refptr<PhotoUploadJob> job(new PhotoUploadJob(Queue(), parts));
   scoped_refptr<CollectionImporter> importer(
-      new CollectionImporter(Queue(), kAlbum, std::wstring(), true, false));
-  job->SetCollectionImporter(importer.get());
+      new CollectionImporter(Queue(), parts, kAlbum, std::wstring(), true, false));
+  job->set_collection_importer(importer.get());
   scoped_refptr<UploadData> data(new UploadData(kPhoto));
   data->m_photo = new Protobuf::Photo;
   data->m_photo->set_id(kPhoto.ToBytes());
@@ -67,7 +68,7 @@ scoped_refptr<PhotoImportJob> LoadedJob(size_t original) {
   data->m_original = Bytes(original, 'o');
   data->m_loaded = true;
   data->m_imageType = 1;
-  job->SetUploadDataForTesting(data.get());
+  job->set_data(data.get());
   job->EnsureEncryptorForTesting();
   return job;
 }
@@ -93,7 +94,7 @@ const size_t kOriginal = 5 * 1048576 - 1;
 
 TEST_P(UploadStatusTest, AppliesTheServiceState) {
   const StatusCase& c = GetParam();
-  scoped_refptr<PhotoImportJob> job = LoadedJob(kOriginal);
+  scoped_refptr<PhotoUploadJob> job = LoadedJob(kOriginal);
   Protobuf::UploadStatus status;
   status.set_id(kPhoto.ToBytes());
   status.set_thumbnailstauts(c.thumbnail_done);
@@ -105,7 +106,7 @@ TEST_P(UploadStatusTest, AppliesTheServiceState) {
   if (c.has_complete) status.set_originalcomplected(c.complete);
   job->OnUploadStatusForTesting(status);
 
-  EXPECT_TRUE(job->upload_data()->m_encrypt);
+  EXPECT_TRUE(job->data()->m_encrypt);
   EXPECT_EQ(c.thumbnail_done, job->did_thumbnail_finish());
   EXPECT_EQ(c.display_done, job->did_display_finish());
   EXPECT_EQ(c.expect_original_finished, job->did_original_finish());
@@ -201,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<StatusCase>& info) { return std::string(info.param.name); });
 
 TEST(UploadJobTest, TheServiceKeyWins) {
-  scoped_refptr<PhotoImportJob> job = LoadedJob(1000);
+  scoped_refptr<PhotoUploadJob> job = LoadedJob(1000);
   const std::string own_key = job->encryptor()->GetRawKey();
   const std::string service_key(16, '\x5a');
   Protobuf::UploadStatus status;
@@ -217,11 +218,11 @@ TEST(UploadJobTest, TheServiceKeyWins) {
   scoped_refptr<TransferEncryptor> check(new TransferEncryptor);
   ASSERT_TRUE(check->InitWithRawKey(service_key));
   std::string plain;
-  ASSERT_TRUE(check->Decrypt(job->upload_data()->m_original->data(), &plain));
+  ASSERT_TRUE(check->Decrypt(job->data()->m_original->data(), &plain));
   EXPECT_EQ(std::string(1000, 'o'), plain);
 
   // A key of another length, or no Base64, keeps the job's own.
-  scoped_refptr<PhotoImportJob> other = LoadedJob(1000);
+  scoped_refptr<PhotoUploadJob> other = LoadedJob(1000);
   const std::string kept = other->encryptor()->GetRawKey();
   status.set_encryptkey(base::Base64Encode(std::string(15, 'k')));
   other->OnUploadStatusForTesting(status);
@@ -230,8 +231,8 @@ TEST(UploadJobTest, TheServiceKeyWins) {
 }
 
 TEST(UploadJobTest, EnciphersOncePerLoadedData) {
-  scoped_refptr<PhotoImportJob> job = LoadedJob(1000);
-  UploadData* data = job->upload_data();
+  scoped_refptr<PhotoUploadJob> job = LoadedJob(1000);
+  UploadData* data = job->data();
   job->EncryptUploadDataForTesting(data);
   std::string once = data->m_original->data();
   job->EncryptUploadDataForTesting(data);
@@ -258,8 +259,8 @@ TEST(UploadJobTest, BytesEncipheredAheadGoUnderTheServiceKey) {
   for (size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<char>((i * 7 + i / 251) % 256);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    scoped_refptr<PhotoImportJob> job = LoadedJob(0);
-    UploadData* data = job->upload_data();
+    scoped_refptr<PhotoUploadJob> job = LoadedJob(0);
+    UploadData* data = job->data();
     data->m_original = new base::RefCountedString(plain);
     const std::string own_key = job->encryptor()->GetRawKey();
     job->EncipherAheadForTesting(data);
