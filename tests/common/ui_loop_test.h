@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "base/at_exit.h"
+#include "base/basictypes.h"
 #include "base/file_path.h"
 #include "base/file_util.h"
 #include "base/message_loop.h"
@@ -151,6 +152,19 @@ class UILoopTest : public ::testing::Test {
     advance_retries_while_waiting_ = true;
     RunUntil(done);
     advance_retries_while_waiting_ = before;
+  }
+  // Runs the UI loop until |count| reaches |expected|, then checks that it
+  // did not pass it. Things that happen together can land in one round of
+  // the loop, so a wait for an exact count could step over it and spin to
+  // the safety limit; a count beyond the one waited for fails at once here.
+  void RunUntilCountIs(const std::function<int64()>& count, int64 expected) {
+    RunUntil([&] { return count() >= expected; });
+    ASSERT_EQ(expected, count()) << "more came than waited for";
+  }
+  // The same, letting every retry that waits come due meanwhile.
+  void RunUntilCountIsWithRetries(const std::function<int64()>& count, int64 expected) {
+    RunUntilWithRetries([&] { return count() >= expected; });
+    ASSERT_EQ(expected, count()) << "more came than waited for";
   }
   // Moves the retry clock on to the next waiting retry, when the test lets
   // time pass while it waits. Never while a probe of the service is on its

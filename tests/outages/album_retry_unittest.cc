@@ -69,7 +69,7 @@ TEST_F(AlbumRetryTest, ARefusedAlbumIsAskedForAgainAfterGrowingPauses) {
   RunUntil([&]() { return outage_->hit() == 1 && retry_clock_->pending() == 1; });
   EXPECT_TRUE(recorder_.uploads_waiting);
   // The album's photos say that the service refuses, once.
-  RunUntil([&]() { return recorder_.CountStatus(Brindle::UPLOAD_ALBUM_REFUSED) == 2; });
+  RunUntilCountIs([&] { return recorder_.CountStatus(Brindle::UPLOAD_ALBUM_REFUSED); }, 2);
   for (int round = 2; round <= 6; ++round) {
     SCOPED_TRACE(round);
     ASSERT_EQ(1u, retry_clock_->pending());
@@ -84,7 +84,7 @@ TEST_F(AlbumRetryTest, ARefusedAlbumIsAskedForAgainAfterGrowingPauses) {
   EXPECT_TRUE(upload_->PhotoIds().empty());
 
   outage_->Restore();
-  RunUntilWithRetries([&]() { return recorder_.CountStatus(Brindle::UPLOAD_DONE) == 2; });
+  RunUntilCountIsWithRetries([&] { return recorder_.CountStatus(Brindle::UPLOAD_DONE); }, 2);
   WaitUntilQueueEmpty();
   EXPECT_EQ(1u, upload_->Collections().count(kFresh.ToBytes()));
   EXPECT_EQ(0, recorder_.Count(Heard::UPLOAD_ERROR));
@@ -124,7 +124,7 @@ TEST_F(AlbumRetryTest, ARefusedAlbumHoldsOnlyItsOwnPhotos) {
   Append(known, other_files);
 
   // The other album's photos go up while the refused album waits.
-  RunUntil([&]() { return recorder_.CountStatus(Brindle::UPLOAD_DONE) == 3; });
+  RunUntilCountIs([&] { return recorder_.CountStatus(Brindle::UPLOAD_DONE); }, 3);
   EXPECT_EQ(2, recorder_.CountStatus(Brindle::UPLOAD_ALBUM_REFUSED));
   EXPECT_EQ(2u, QueuedJobs());
   EXPECT_TRUE(ReadOnWorker<bool>([]() { return importer()->waiting_for_retry(); }));
@@ -147,7 +147,7 @@ TEST_F(AlbumRetryTest, ARefusedAlbumHoldsOnlyItsOwnPhotos) {
   // The album is made: its photos go up, each read once more.
   outage_->Restore();
   retry_clock_->AdvanceToNext();
-  RunUntil([&]() { return recorder_.CountStatus(Brindle::UPLOAD_DONE) == 5; });
+  RunUntilCountIs([&] { return recorder_.CountStatus(Brindle::UPLOAD_DONE); }, 5);
   WaitUntilQueueEmpty();
   Brindle::PhotoUploadJob::SetLoadWorkHookForTesting(nullptr);
   EXPECT_EQ(head_loads + 1, loads_of(refused_files[0]));
@@ -169,7 +169,7 @@ TEST_F(AlbumRetryTest, AnAlbumTheServiceNoLongerHasLeavesTheCacheAtItsRefusal) {
   cache_.AddCollection(kept, "旅行", false, UniqueID(5, 5));
   importer()->Pause();
   AppendPhotos(2, doomed);
-  RunUntil([&]() { return recorder_.Count(Heard::IMPORT_COMPLETED) == 1; });
+  RunUntilCountIs([&] { return recorder_.Count(Heard::IMPORT_COMPLETED); }, 1);
   for (size_t i = 0; i < 2; ++i) {
     fake::UploadFault gone;
     gone.request = fake::UploadRequest::kMetadata;
@@ -180,7 +180,7 @@ TEST_F(AlbumRetryTest, AnAlbumTheServiceNoLongerHasLeavesTheCacheAtItsRefusal) {
     upload_->AddFault(gone);
   }
   AppendPhotos(3, kept);
-  RunUntil([&]() { return recorder_.Count(Heard::IMPORT_COMPLETED) == 2; });
+  RunUntilCountIs([&] { return recorder_.Count(Heard::IMPORT_COMPLETED); }, 2);
   importer()->Continue();
   RunUntil([&]() {
     return recorder_.Count(Heard::UPLOAD_ERROR) == 2 &&
@@ -216,7 +216,7 @@ TEST_F(AlbumRetryTest, AnAnswerAsksForTheAlbumAtOnceOnlyAfterTheNetworkWasCut) {
     outage_->Cut();
     const size_t asked = service_.RequestsFor("album").size();
     AppendPhotos(2, album);
-    RunUntil([&]() { return service_.RequestsFor("album").size() == asked + 1; });
+    RunUntilCountIs([&] { return service_.RequestsFor("album").size(); }, asked + 1);
     RunUntil([]() { return ReadOnWorker<bool>([]() { return importer()->waiting_for_retry(); }); });
     // The probe's verdict: cut, or the service answers.
     RunUntil([&]() {
@@ -235,7 +235,7 @@ TEST_F(AlbumRetryTest, AnAnswerAsksForTheAlbumAtOnceOnlyAfterTheNetworkWasCut) {
       retry_clock_->AdvanceToNext();
     }
     done += 2;
-    RunUntil([&]() { return recorder_.CountStatus(Brindle::UPLOAD_DONE) == done; });
+    RunUntilCountIs([&] { return recorder_.CountStatus(Brindle::UPLOAD_DONE); }, done);
     WaitUntilQueueEmpty();
     EXPECT_EQ(c.whole_network, retry_clock_->now_ms() == now);
     EXPECT_EQ(1u, upload_->Collections().count(album.ToBytes()));

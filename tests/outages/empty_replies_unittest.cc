@@ -76,7 +76,7 @@ TEST_F(EmptyReplyTest, ASyncAnsweredEmptyFailsAndComesBack) {
     hits_ = 0;
     hit_path_.Set(path);
     Brindle::SyncManager::GetInstance()->Start();
-    RunUntil([&] { return hub_.errors == errors + 1; });
+    RunUntilCountIs([&] { return hub_.errors; }, errors + 1);
     Settle();
     EXPECT_LE(1, hits_.load());
     EXPECT_EQ(completed, hub_.completed);
@@ -85,7 +85,7 @@ TEST_F(EmptyReplyTest, ASyncAnsweredEmptyFailsAndComesBack) {
 
     hit_path_.Set("");
     retry_clock_->AdvanceToNext();
-    RunUntil([&] { return hub_.completed == completed + 1; });
+    RunUntilCountIs([&] { return hub_.completed; }, completed + 1);
     ++completed;
     Settle();
     ExpectCacheEqualsService();

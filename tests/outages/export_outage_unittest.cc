@@ -139,7 +139,7 @@ TEST_F(ExportOutageTest, QueuedExportsArriveAfterACutOfMinutesOrAnHour) {
               hub_.WaitReasonOf(Brindle::WaitingWork::kExports));
 
     EXPECT_LE(TimeToSave(saved + 1), 5000);
-    RunUntilWithRetries([&] { return hub_.ExportCount(Brindle::EXPORT_SAVED) == saved + 3; });
+    RunUntilCountIsWithRetries([&] { return hub_.ExportCount(Brindle::EXPORT_SAVED); }, saved + 3);
     EXPECT_FALSE(hub_.exports_waiting);
     EXPECT_EQ(0, hub_.ExportCount(Brindle::EXPORT_FAILED));
     ExpectExported(photos);
@@ -172,7 +172,7 @@ TEST_F(ExportOutageTest, WhenOnlyTheExportsFetchesBreakItsTriesGoWithPauses) {
     outage_->HoldEachHit();
     const int saved = hub_.ExportCount(Brindle::EXPORT_SAVED);
     Brindle::PhotoExporter::GetInstance()->ExportPhotosToFolder(IdList({n + 1, n + 2}), out_);
-    RunUntil([&] { return OriginalRequests(first) == 1; });
+    RunUntilCountIs([&] { return OriginalRequests(first); }, 1);
     outage_->LetOneGo();
     RunUntil([&] { return hub_.exports_waiting && retry_clock_->pending() > 0; });
 
@@ -199,7 +199,7 @@ TEST_F(ExportOutageTest, WhenOnlyTheExportsFetchesBreakItsTriesGoWithPauses) {
     // The fetches go through again: the photo comes at its next try, the
     // next photo after it.
     outage_->Restore();
-    RunUntilWithRetries([&] { return hub_.ExportCount(Brindle::EXPORT_SAVED) == saved + 2; });
+    RunUntilCountIsWithRetries([&] { return hub_.ExportCount(Brindle::EXPORT_SAVED); }, saved + 2);
     EXPECT_EQ(0, hub_.ExportCount(Brindle::EXPORT_FAILED));
     ExpectExported(photos);
     outage_.reset();

@@ -129,7 +129,7 @@ class LongOutageTest : public UploadTest {
   // each whole and once, and nothing failed; |*imported| counts them.
   void ExpectAllArrived(const std::vector<FilePath>& files, size_t* imported) {
     const int done = static_cast<int>(*imported + files.size());
-    RunUntil([&]() { return recorder_.CountStatus(Brindle::UPLOAD_DONE) == done; });
+    RunUntilCountIs([&] { return recorder_.CountStatus(Brindle::UPLOAD_DONE); }, done);
     WaitUntilQueueEmpty();
     EXPECT_EQ(0, recorder_.Count(Heard::UPLOAD_ERROR));
     EXPECT_FALSE(recorder_.uploads_waiting);
@@ -292,7 +292,7 @@ TEST_F(LongOutageTest, APartialOutageIsTriedAtShortPausesThatNoOtherAnswerShorte
   const size_t kTries = 16;
   for (size_t tried = 1; tried <= kTries; ++tried) {
     SCOPED_TRACE(tried);
-    RunUntil([&]() { return MetadataRequests(first) == tried; });
+    RunUntilCountIs([&] { return MetadataRequests(first); }, tried);
     RunUntil([this]() { return retry_clock_->pending() == 1; });
     const int64 now = retry_clock_->now_ms();
     for (int i = 0; i < 3; ++i) AnotherRequestIsAnswered();
@@ -312,7 +312,7 @@ TEST_F(LongOutageTest, APartialOutageIsTriedAtShortPausesThatNoOtherAnswerShorte
 
   outage_->Restore();
   retry_clock_->AdvanceToNext();
-  RunUntil([&]() { return recorder_.CountStatus(Brindle::UPLOAD_DONE) == 2; });
+  RunUntilCountIs([&] { return recorder_.CountStatus(Brindle::UPLOAD_DONE); }, 2);
   WaitUntilQueueEmpty();
   EXPECT_EQ(0, recorder_.Count(Heard::UPLOAD_ERROR));
   // Its first message went at the first try after the outage, then its

@@ -117,7 +117,7 @@ TEST_F(SyncRecoveryTest, AFirstSyncComesBackWithinSecondsOfTheService) {
     else
       outage_->Cut();
     manager()->Start();
-    RunUntil([&]() { return hub_.errors == errors + 1; });
+    RunUntilCountIs([&] { return hub_.errors; }, errors + 1);
     RunUntil([]() { return Brindle::ServiceAnswers::ServiceUnreachable(); });
     EXPECT_EQ(c.reason, Brindle::ServiceAnswers::Trouble());
     LetTimePass(10 * 60000);
@@ -160,7 +160,7 @@ TEST_F(SyncRecoveryTest, AnAnswerElsewhereStartsASyncTheNetworkBrokeOff) {
     else
       outage_->Cut();
     manager()->Start();
-    RunUntil([&]() { return hub_.sync_waits.size() == waits + 1; });
+    RunUntilCountIs([&] { return hub_.sync_waits.size(); }, waits + 1);
     // The probe of the service found it out.
     if (c.starts_at_once) RunUntil([]() { return Brindle::ServiceAnswers::ServiceUnreachable(); });
     outage_->Restore();
@@ -174,7 +174,7 @@ TEST_F(SyncRecoveryTest, AnAnswerElsewhereStartsASyncTheNetworkBrokeOff) {
       // still wait on the clock: it runs nothing.)
       retry_clock_->RunAll();
     }
-    RunUntil([&]() { return hub_.completed == completed + 1; });
+    RunUntilCountIs([&] { return hub_.completed; }, completed + 1);
     ++completed;
     Settle();
     EXPECT_EQ(c.starts_at_once, retry_clock_->now_ms() == now);
@@ -194,7 +194,7 @@ TEST_F(SyncRecoveryTest, ASyncTheServiceKeepsFailingBacksOffFurtherAndIsToldOnce
   const size_t kFailures = 9;
   for (size_t failed = 1; failed <= kFailures; ++failed) {
     SCOPED_TRACE(failed);
-    RunUntil([&]() { return hub_.sync_waits.size() == failed; });
+    RunUntilCountIs([&] { return hub_.sync_waits.size(); }, failed);
     if (failed < kFailures) {
       ASSERT_EQ(1, retry_clock_->AdvanceToNext());
     }
@@ -214,7 +214,7 @@ TEST_F(SyncRecoveryTest, ASyncTheServiceKeepsFailingBacksOffFurtherAndIsToldOnce
   // its failure is told.
   const int64 now = retry_clock_->now_ms();
   manager()->Start();
-  RunUntil([&]() { return hub_.sync_waits.size() == kFailures + 1; });
+  RunUntilCountIs([&] { return hub_.sync_waits.size(); }, kFailures + 1);
   Settle();
   EXPECT_EQ(now, retry_clock_->now_ms());
   EXPECT_EQ(static_cast<int>(kFailures) + 1, hub_.started);
@@ -222,7 +222,7 @@ TEST_F(SyncRecoveryTest, ASyncTheServiceKeepsFailingBacksOffFurtherAndIsToldOnce
 
   outage_->Restore();
   manager()->Start();
-  RunUntil([&]() { return hub_.completed == 1; });
+  RunUntilCountIs([&] { return hub_.completed; }, 1);
   Settle();
   EXPECT_FALSE(RetryWaiting());
   ExpectCacheEqualsService();
@@ -234,10 +234,10 @@ TEST_F(SyncRecoveryTest, AStartOrTheEndDropsTheWaitingRetry) {
   BuildWorld();
   outage_->Refuse(503);
   manager()->Start();
-  RunUntil([&]() { return hub_.sync_waits.size() == 1; });
+  RunUntilCountIs([&] { return hub_.sync_waits.size(); }, 1);
   outage_->Restore();
   manager()->Start();
-  RunUntil([&]() { return hub_.completed == 1; });
+  RunUntilCountIs([&] { return hub_.completed; }, 1);
   Settle();
   EXPECT_FALSE(RetryWaiting());
   // The retry's time comes: nothing starts.
@@ -247,7 +247,7 @@ TEST_F(SyncRecoveryTest, AStartOrTheEndDropsTheWaitingRetry) {
 
   outage_->Refuse(503);
   manager()->Start();
-  RunUntil([&]() { return hub_.sync_waits.size() == 2; });
+  RunUntilCountIs([&] { return hub_.sync_waits.size(); }, 2);
   EXPECT_TRUE(RetryWaiting());
   manager()->Final();
   EXPECT_FALSE(RetryWaiting());
@@ -264,7 +264,7 @@ TEST_F(SyncRecoveryTest, AUserActionRunsAWaitingSyncAtOnce) {
   outage_->Refuse(400);
   manager()->Start();
   for (size_t failed = 1; failed <= 8; ++failed) {
-    RunUntil([&]() { return hub_.sync_waits.size() == failed; });
+    RunUntilCountIs([&] { return hub_.sync_waits.size(); }, failed);
     if (failed < 8) {
       ASSERT_EQ(1, retry_clock_->AdvanceToNext());
     }
@@ -275,7 +275,7 @@ TEST_F(SyncRecoveryTest, AUserActionRunsAWaitingSyncAtOnce) {
   outage_->Restore();
   const int64 now = retry_clock_->now_ms();
   manager()->RunWaiting();
-  RunUntil([&]() { return hub_.completed == 1; });
+  RunUntilCountIs([&] { return hub_.completed; }, 1);
   Settle();
   EXPECT_EQ(now, retry_clock_->now_ms());
   EXPECT_EQ(9, hub_.started);

@@ -92,7 +92,7 @@ TEST_F(UploadRecoveryTest, ThirtyUploadsThroughAnOutageArriveOnceWithoutAClick) 
   // The network comes back: the waiting photo goes at its next try, the
   // rest follow.
   outage_->Restore();
-  RunUntilWithRetries([&]() { return recorder_.CountStatus(Brindle::UPLOAD_DONE) == kPhotos; });
+  RunUntilCountIsWithRetries([&] { return recorder_.CountStatus(Brindle::UPLOAD_DONE); }, kPhotos);
   WaitUntilQueueEmpty();
   EXPECT_EQ(0, recorder_.Count(Heard::UPLOAD_ERROR));
   EXPECT_FALSE(recorder_.uploads_waiting);
@@ -187,7 +187,8 @@ TEST_F(UploadRecoveryTest, APhotoThatUsedItsTriesFailsAndGoesWhenTriedAgain) {
   const UniqueID first = ImportedId(0);
   outage_->Refuse(400);
   importer()->Continue();
-  RunUntilWithRetries([&]() { return recorder_.Count(Heard::UPLOAD_ERROR) == 1; });
+  // The second photo goes at once and may be refused in the same round.
+  RunUntilWithRetries([&]() { return recorder_.Count(Heard::UPLOAD_ERROR) >= 1; });
   const Heard failure = recorder_.Of(Heard::UPLOAD_ERROR)[0];
   EXPECT_EQ(first, failure.photo);
   EXPECT_EQ(error_code::SERVER_ERROR, failure.value);
@@ -197,15 +198,15 @@ TEST_F(UploadRecoveryTest, APhotoThatUsedItsTriesFailsAndGoesWhenTriedAgain) {
 
   // The second photo is refused in its turn; the service takes it once it
   // is tried again.
-  RunUntilWithRetries([&]() { return recorder_.Count(Heard::UPLOAD_ERROR) == 2; });
+  RunUntilCountIsWithRetries([&] { return recorder_.Count(Heard::UPLOAD_ERROR); }, 2);
   outage_->Restore();
   importer()->RetryUploadPhoto(kAlbum, ImportedId(1));
-  RunUntilWithRetries([&]() { return recorder_.CountStatus(Brindle::UPLOAD_DONE) == 1; });
+  RunUntilCountIsWithRetries([&] { return recorder_.CountStatus(Brindle::UPLOAD_DONE); }, 1);
   EXPECT_TRUE(upload_->Complete(ImportedId(1).ToBytes()));
   EXPECT_FALSE(upload_->Complete(first.ToBytes()));
 
   importer()->RetryUploadPhoto(kAlbum, first);
-  RunUntilWithRetries([&]() { return recorder_.CountStatus(Brindle::UPLOAD_DONE) == 2; });
+  RunUntilCountIsWithRetries([&] { return recorder_.CountStatus(Brindle::UPLOAD_DONE); }, 2);
   WaitUntilQueueEmpty();
   EXPECT_TRUE(upload_->Complete(first.ToBytes()));
   EXPECT_EQ(0u, ReadOnWorker<size_t>([]() { return importer()->failed_job_count(); }));
