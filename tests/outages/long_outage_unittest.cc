@@ -22,6 +22,7 @@
 #include "core/net/reply_collector.h"
 #include "core/net/ws_wrapper.h"
 #include "tests/image/test_images.h"
+#include "tests/outages/cut_clock.h"
 #include "tests/outages/outage.h"
 #include "tests/upload/upload_test_util.h"
 
@@ -29,6 +30,7 @@ namespace upload_test {
 namespace {
 
 using Brindle::ServiceAnswers;
+using outage_test::kHourMs;
 using outage_test::Outage;
 
 const UniqueID kAlbum(3101, 9);
@@ -127,7 +129,12 @@ class LongOutageTest : public UploadTest {
     outage_->Restore();
     const int64 restored = retry_clock_->now_ms();
     for (;;) {
-      RunUntil([this]() { return !recorder_.uploads_waiting || ClockWaits(); });
+      // Seen once: the state may move on by itself the next moment.
+      if (!WaitUntil([this]() { return !recorder_.uploads_waiting || ClockWaits(); },
+                     std::chrono::minutes(2))) {
+        ADD_FAILURE() << "the queue neither sent nor waited on the clock";
+        return kHourMs;
+      }
       if (!recorder_.uploads_waiting) break;
       retry_clock_->AdvanceToNext();
       OnWorker([]() {});
