@@ -138,12 +138,18 @@ void Kick() {
     state.busy = true;
     round = ++state.round;
     state.round_token = std::make_shared<int>(0);
+    // On its way from now: its send is posted, and time moved on before it
+    // leaves would find it hung as well.
+    state.probe_on_its_way = true;
     loop = state.probe_loop;
   }
   if (!loop.Post(FROM_HERE, [round]() { TheProbe().Send(round); })) {
     AnswerState& state = State();
     std::lock_guard<std::mutex> hold(state.mutex);
-    if (state.round == round) state.busy = false;
+    if (state.round == round) {
+      state.busy = false;
+      state.probe_on_its_way = false;
+    }
   }
 }
 

@@ -22,6 +22,7 @@
 #include "core/net/reply_collector.h"
 #include "core/net/ws_wrapper.h"
 #include "tests/image/test_images.h"
+#include "tests/outages/cut_clock.h"
 #include "tests/outages/outage.h"
 #include "tests/upload/upload_test_util.h"
 
@@ -29,6 +30,7 @@ namespace upload_test {
 namespace {
 
 using Brindle::ServiceAnswers;
+using outage_test::kHourMs;
 using outage_test::Outage;
 
 const UniqueID kAlbum(3101, 9);
@@ -98,17 +100,27 @@ class LongOutageTest : public UploadTest {
   // Whatever waits on the test clock (the probe's next turn, the photo's
   // next try) is there and nothing is on its way.
   bool ClockWaits() { return retry_clock_->pending() > 0 && !ServiceAnswers::ProbeOnItsWay(); }
+  // The photo at the head has met the outage and waits for its next try,
+  // and the clock waits with nothing on its way.
+  bool OwnTryWaits() {
+    return ClockWaits() && ReadOnWorker<bool>([]() {
+             Brindle::PhotoImportJob* head = importer()->Head();
+             return head && head->upload() && head->upload()->waiting_for_retry();
+           });
+  }
   // Lets |ms| pass on the test clock while only the photo's own requests
-  // meet the outage: each step brings its next try, which meets it again.
+  // meet the outage: time moves from pause to pause, each time the photo
+  // waits again. What comes due is not always the photo's try (the probe's
+  // turn may be sooner), so the test waits for the photo's state, never for
+  // a pause to be asked for. A state seen once is enough: a part still on
+  // its way may end the next moment and start a probe.
   void LetTimePassForOwnRequests(int64 ms) {
     const int64 end = retry_clock_->now_ms() + ms;
+    ASSERT_TRUE(WaitUntil([this]() { return OwnTryWaits(); }, std::chrono::minutes(2)));
     while (retry_clock_->now_ms() < end) {
-      const size_t asked = retry_clock_->requested_delays().size();
-      RunUntil([this]() { return ClockWaits(); });
       retry_clock_->AdvanceToNext();
       OnWorker([]() {});
-      // The try it brought has failed and waits again.
-      RunUntil([&]() { return retry_clock_->requested_delays().size() > asked; });
+      ASSERT_TRUE(WaitUntil([this]() { return OwnTryWaits(); }, std::chrono::minutes(2)));
     }
   }
   // The outage ends: the time on the test clock until the queue sends
@@ -117,7 +129,12 @@ class LongOutageTest : public UploadTest {
     outage_->Restore();
     const int64 restored = retry_clock_->now_ms();
     for (;;) {
-      RunUntil([this]() { return !recorder_.uploads_waiting || ClockWaits(); });
+      // Seen once: the state may move on by itself the next moment.
+      if (!WaitUntil([this]() { return !recorder_.uploads_waiting || ClockWaits(); },
+                     std::chrono::minutes(2))) {
+        ADD_FAILURE() << "the queue neither sent nor waited on the clock";
+        return kHourMs;
+      }
       if (!recorder_.uploads_waiting) break;
       retry_clock_->AdvanceToNext();
       OnWorker([]() {});
