@@ -160,7 +160,7 @@ void PhotoImporter::LoadUploadList() {
 }
 
 void PhotoImporter::ReadUploadCollections() {
-  ImportCache* cache = ImportCache::Get();
+  ImportCache* cache = m_parts.cache;
   if (!cache) return;
   cache->GetUploadCollectionList([this](const scoped_refptr<Protobuf::IdList>& ids) {
     if (!ids.get()) return;
@@ -830,7 +830,7 @@ void PhotoImporter::AppendUploadJobs(const Protobuf::TaskList& tasks) {
 }
 
 void PhotoImporter::AsynAddRestoredUploads(const std::vector<UniqueID>& photos) {
-  ImportCache* cache = ImportCache::Get();
+  ImportCache* cache = m_parts.cache;
   if (!cache || m_final) return;
   // Their albums may exist only here, like the photos.
   ReadUploadCollections();
@@ -865,7 +865,7 @@ void PhotoImporter::OnRestoredUploadList(const scoped_refptr<Protobuf::TaskList>
 bool PhotoImporter::HoldsJobOf(const UniqueID& photo) const {
   for (const JobList* jobs : {&m_importJobs, &m_uploadJobs, &m_failedJobs}) {
     for (const scoped_refptr<PhotoImportJob>& job : *jobs) {
-      if (job->photo_id() == photo) return true;
+      if (job->upload()->photo_id() == photo) return true;
     }
   }
   return false;

@@ -778,6 +778,7 @@ TEST(LayerRules, TheLibraryIsHandedItsParts) {
         ADD_FAILURE() << stem << " and " << other << " include each other (round a cycle)";
     }
   }
+}
 
 // --- No page is read through the view registry ---
 
