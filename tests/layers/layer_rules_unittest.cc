@@ -339,9 +339,6 @@ struct KnownKnot {
 };
 
 constexpr KnownKnot kKnownKnots[] = {
-    {"core/library",
-     "the photo provider and its operations include each other (the operations find their edit "
-     "queues through the provider); to be untied by building the operations with their parts"},
     {"core/account",
      "the profile manager and its config and profile operations include each other; to be untied "
      "by handing the operations what they use"},
