@@ -77,7 +77,10 @@ fuzz() {
 for target in "${TARGETS[@]}"; do
   # Files that once cost too much, each run once; larger than the fuzzing
   # inputs below.
-  fuzz "$RUN_DIR/$target-regressions.log" "$BUILD_DIR/$target" "${LIMITS[@]}" \
+  # Their decodes are large (up to 144 MP under the sanitizers and the
+  # fuzzer's counters): they are held to the memory limits, and given a time
+  # limit that only a hang exceeds, however busy the machine.
+  fuzz "$RUN_DIR/$target-regressions.log" "$BUILD_DIR/$target" "${LIMITS[@]}" -timeout=300 \
     -artifact_prefix="$RUN_DIR/$target-" "$HERE"/regressions/* || skipped=1
   CORPUS="$RUN_DIR/corpus-$target"
   mkdir -p "$CORPUS"
