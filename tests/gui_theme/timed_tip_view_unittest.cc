@@ -150,7 +150,8 @@ TEST_F(TimedTipTest, AWrappedMessageHasNoLoneLastLine) {
   // The text area of the bubble at its usual size.
   const int area = kTimedTipStyle.width - kTimedTipStyle.text_width_slack;
   const QFontMetrics metrics(label->font());
-  ASSERT_GT(metrics.horizontalAdvance(message), area) << "the message fits one line: nothing to see";
+  ASSERT_GT(metrics.horizontalAdvance(message), area)
+      << "the message fits one line: nothing to see";
   EXPECT_LE(label->width(), area);
   EXPECT_EQ(2, WrappedLineCount(metrics, message, label->width()));
   // Each line holds at least a third of the message.
