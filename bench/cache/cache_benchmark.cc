@@ -1,10 +1,12 @@
 // Writes through the photo cache against the same rows written by plain
-// SQLite (both in each iteration, median ratio printed last), reading an
+// SQLite (both in each iteration, each timed step started with the file
+// system's dirty pages written back; median ratio printed last), reading an
 // album's photo ids through the cache's DB thread, and what checking a copy
 // once before it is served costs (a thumbnail, a display copy, an
 // original's digest).
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -62,6 +64,11 @@ fs::path FreshFolder(const char* name) {
   return folder;
 }
 
+// Writes every dirty page of the file system back before a timed step, so
+// that neither side pays for what the step before it left unwritten (the
+// other side's database, the folders just removed).
+void FlushFileSystem() { ::sync(); }
+
 struct DBThread {
   DBThread() : thread(BrindleThread::DB) { thread.Start(); }
   BrindleThread thread;
@@ -84,6 +91,7 @@ double CacheQueuedPhotoWrites() {
   auto manager = std::make_unique<cache::CacheManager>(FilePath(folder.string()),
                                                        FilePath((folder / "data").string()));
   RunOnDB([&] { manager->EnsureDB(); });
+  FlushFileSystem();
   auto start = std::chrono::steady_clock::now();
   BrindleThread::PostTask(BrindleThread::DB, FROM_HERE, [&] {
     for (int i = 0; i < kRows; ++i) {
@@ -110,6 +118,7 @@ double PlainSQLitePhotoWrites() {
   fs::path folder = FreshFolder("plain");
   PhotoDB db;
   db.InitAt(FilePath((folder / "photo.db").string()));
+  FlushFileSystem();
   auto start = std::chrono::steady_clock::now();
   {
     sql::Transaction transaction(&db.db());

@@ -4,7 +4,9 @@
 // certificate against the same CA bundle). The two are timed the same way,
 // from the start of a transfer to its last byte, in alternating pairs (the
 // client first in even pairs, libcurl first in odd ones); each pair gives a
-// ratio and the median ratio is the figure.
+// ratio and the median ratio is the figure. Before each scheme's pairs both
+// sides send one small untimed upload, so that neither side's first timed
+// transfer opens a connection (nor the client's its cookie database).
 //
 // A time counts only for a transfer known to be whole: a download's bytes
 // are counted and digested (SHA-256) as they arrive and checked against the
@@ -111,6 +113,23 @@ bool SinkReceived(size_t size, const std::string& sha256) {
 
 std::string Root(bool https) { return https ? g_service->https_root() : g_service->http_root(); }
 
+// One small upload from each side to |root| before the timed pairs: the
+// client's first request opens its cookie database, and each side opens its
+// connection for the scheme. False when either did not arrive whole.
+bool WarmUp(const std::string& root, curl_reference::Client* curl) {
+  const std::string body(1024, 'w');
+  const std::string sha256 = bench_report::Sha256(body);
+  const Transferred ours = ClientTransfer("PUT", root + "sink", &body, std::string());
+  const bool ours_whole = ours.whole && SinkReceived(body.size(), sha256);
+  const curl_reference::Result theirs = curl->Send("PUT", root + "sink", body, {});
+  const bool theirs_whole = theirs.ok && SinkReceived(body.size(), sha256);
+  if (!ours_whole || !theirs_whole) {
+    std::printf("warm-up at %s: not whole (client %s, libcurl %s)\n", root.c_str(),
+                ours_whole ? "whole" : "NOT WHOLE", theirs_whole ? "whole" : "NOT WHOLE");
+  }
+  return ours_whole && theirs_whole;
+}
+
 // |pairs| pairs of one transfer, alternating which side goes first.
 bool Compare(const std::string& what, int pairs, const std::function<Transferred()>& client,
              const std::function<Transferred()>& reference) {
@@ -170,6 +189,10 @@ int main(int argc, char** argv) {
   bool ok = true;
   for (bool https : {false, true}) {
     const std::string scheme = https ? "HTTPS" : "HTTP";
+    if (!WarmUp(Root(https), &curl)) {
+      ok = false;
+      continue;
+    }
     const std::string large = Root(https) + "large?size=" + std::to_string(kBodySize);
     ok = Compare(
              scheme + " download", pairs,

@@ -7,7 +7,10 @@
 // ratio. The upload phase alone (the photos imported, the queue let go) is
 // timed beside libcurl in the same process sending the same requests (the
 // same methods, paths, headers and body bytes, in the order the service got
-// them) one after another on one kept-alive connection.
+// them) one after another on one kept-alive connection. Before anything is
+// timed each side sends one request to the uploads' root, so that the
+// client's cookie database and each side's first connection are opened
+// outside the times.
 //
 // Both sides send to the same sink: the fake's upload handlers with the
 // originals only counted and digested (SHA-256) as they arrive, never kept
@@ -53,6 +56,8 @@
 #include "core/cache/cache_manager.h"
 #include "core/context/data_manager_context.h"
 #include "core/image/image_codec.h"
+#include "core/net/data_request.h"
+#include "core/net/ws_wrapper.h"
 #include "core/proto/Protobuf.pb.h"
 #include "core/runtime/brindle_thread.h"
 #include "core/runtime/event_notification.h"
@@ -510,6 +515,32 @@ double TimeImportAndUpload(const PhotoSet& set, int threads, Watcher* watcher) {
   return AllWhole(SinkState(sink), set) ? seconds : -1;
 }
 
+// One request from each side before anything is timed, to the root the
+// uploads go to: the client's first request opens its cookie database, and
+// each side opens its first connection. False when either went unanswered.
+bool WarmUp(curl_reference::Client* curl) {
+  int32 client_status = 0;
+  scoped_refptr<Brindle::DataRequest> request(
+      new Brindle::DataRequest(WSWrapper::GetInstance()->GetAlbums()));
+  request->SetCallback([&client_status](void*, scoped_refptr<base::RefCountedString>) {
+    client_status = 200;
+    g_loop->Quit();
+  });
+  request->SetErrorCallback([&client_status](void*, int32 status) {
+    client_status = status;
+    g_loop->Quit();
+  });
+  if (!request->Start()) return false;
+  g_loop->Run();
+  const curl_reference::Result reference = curl->Get(g_service->http_root() + "albums");
+  if (client_status == 0 || reference.status == 0) {
+    std::fprintf(stderr, "the warm-up request went unanswered (client %d, libcurl %ld)\n",
+                 client_status, reference.status);
+    return false;
+  }
+  return true;
+}
+
 bool Run() {
   const int count = PhotoCount();
   const int pairs = Pairs();
@@ -526,6 +557,7 @@ bool Run() {
       bench_report::LoadAverage().c_str());
   Watcher watcher;
   curl_reference::Client curl(g_service->ca_bundle_path());
+  if (!WarmUp(&curl)) return false;
   bench_report::PairedRatio import_ratio("import, pool time", "one file at a time", 0.25);
   bench_report::PairedRatio both_ratio("import + upload, pool time", "one file at a time", 1.0);
   bench_report::PairedRatio upload_ratio("upload phase, client time", "libcurl in-process", 1.5);

@@ -3,6 +3,7 @@
 #include "base/message_loop.h"
 #include "base/once_closure.h"
 #include "base/ref_counted.h"
+#include "base/retry_backoff.h"
 #include "core/account/push_message_manager.h"
 #include "core/net/data_request.h"
 #include "core/net/ws_wrapper.h"
@@ -58,8 +59,10 @@ class ServiceNotificationTransport : public NotificationTransport {
                 int64 delay_ms) override {
     MessageLoop* loop = MessageLoop::current();
     if (!loop) return;
+    // A pause goes through the retry clock, like every other wait to try
+    // again; the next poll after a list goes at once.
     if (delay_ms > 0)
-      loop->PostDelayedTask(from_here, std::move(task), delay_ms);
+      base::RetryClock::PostAfter(from_here, std::move(task), delay_ms);
     else
       loop->PostTask(from_here, std::move(task));
   }

@@ -28,7 +28,8 @@ class NotificationTransport {
   virtual void SendDailyUpdates(DailyUpdateManager* manager, int32 count, int64 start_time,
                                 int64 end_time) = 0;
   // Posts |task| to the calling thread's loop after |delay_ms| (destroyed
-  // unrun when there is none).
+  // unrun when there is none); the program's transport waits a pause on
+  // base::RetryClock.
   virtual void PostTask(const tracked_objects::Location& from_here, base::OnceClosure task,
                         int64 delay_ms) = 0;
 };

@@ -179,16 +179,23 @@ class UILoopTest : public ::testing::Test {
   // Runs tasks already posted to the UI loop.
   void RunPending() { loop_->RunAllPending(); }
 
-  // Runs the UI loop until |done| holds (checked after every task) or a
-  // generous safety limit passes, so that a broken test fails, not hangs.
+  // Runs the UI loop until |done| holds or a generous safety limit of
+  // rounds passes, so that a broken test fails, not hangs. |done| is read
+  // once before the first round and once after each, and the reading that
+  // ended the wait is the one reported: a condition that holds only for a
+  // moment (or does something each time it is read) is never read again
+  // to decide.
   void RunUntil(const std::function<bool()>& done) {
-    for (int round = 0; round < run_until_rounds_ && !done(); ++round) {
+    bool held = done();
+    for (int round = 0; round < run_until_rounds_ && !held; ++round) {
       LetRetryTimePass();
       loop_->PostDelayedTask(
           FROM_HERE, [this]() { loop_->QuitNow(); }, 1);
       loop_->Run();
+      held = done();
     }
-    ASSERT_TRUE(done());
+    ASSERT_TRUE(held) << "the condition did not hold within " << run_until_rounds_
+                      << " rounds of the loop";
   }
 
   // Runs the UI loop until |done| holds (checked after every task) or

@@ -330,8 +330,12 @@ TEST_F(AccountDayTest, AccountServiceFaults) {
   ASSERT_TRUE(WaitUntil([&push]() { return !push.failures.empty(); }));
   EXPECT_EQ(std::vector<int32>{500}, push.failures);
   EXPECT_TRUE(push.lists.empty());
-  // The retry comes 5 s after a failure.
-  ASSERT_TRUE(WaitUntil([&push]() { return !push.lists.empty(); }, std::chrono::seconds(12)));
+  // The retry comes 5 s after a failure, on the test's clock.
+  retry_clock_->Advance(PushMessageManager::kRetryDelayMs - 1);
+  RunPending();
+  EXPECT_TRUE(push.lists.empty());
+  retry_clock_->Advance(1);
+  ASSERT_TRUE(WaitUntil([&push]() { return !push.lists.empty(); }));
   EXPECT_EQ(1u, push.lists.size());
   EXPECT_EQ(1u, push.failures.size());
   EXPECT_TRUE(hub_.HeardNothing());

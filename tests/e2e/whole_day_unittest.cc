@@ -295,7 +295,14 @@ TEST_P(WholeDayTest, AUsersWholeDay) {
   stall.action = fake::UploadFault::kStall;
   stall.times = -1;
   upload_->AddFault(stall);
-  ASSERT_TRUE(service_.WaitForHangingCount(1));
+  // The next original part may wait for a retry or for the user: the loop
+  // and the test's clock go on until one hangs.
+  ASSERT_TRUE(WaitUntil(
+      [&]() {
+        RetryFailed(album);
+        return service_.hanging_count() >= 1;
+      },
+      kSlowWorkLimit));
   EXPECT_LT(Done(), static_cast<size_t>(kPhotoCount));
   StopDataLayer();
   upload_->ClearFaults();
