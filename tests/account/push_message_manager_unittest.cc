@@ -206,6 +206,29 @@ TEST_F(PushMessageManagerTest, PollChainTable) {
   }
 }
 
+// The stop is each manager's own: one stopped leaves another polling.
+TEST_F(PushMessageManagerTest, StopIsTheManagersOwn) {
+  ClockTransport other_transport;
+  Receiver receiver;
+  PushMessageManager stopped(&transport_);
+  PushMessageManager polling(&other_transport);
+  stopped.Start(MessagesTo(&receiver), nullptr);
+  polling.Start(MessagesTo(&receiver), nullptr);
+  stopped.Stop();
+  EXPECT_TRUE(stopped.IsStopped());
+  EXPECT_FALSE(polling.IsStopped());
+
+  polling.NotifyGetPushMessages(other_transport.polls[0].chain,
+                                new base::RefCountedString(kOneRecord));
+  other_transport.RunDue();
+  EXPECT_EQ(2u, other_transport.polls.size());
+  stopped.NotifyGetPushMessages(transport_.polls[0].chain, new base::RefCountedString(kOneRecord));
+  transport_.RunDue();
+  EXPECT_EQ(1u, transport_.polls.size());
+  EXPECT_EQ((std::vector<size_t>{1, 1}), receiver.lists);
+  polling.Stop();
+}
+
 TEST_F(PushMessageManagerTest, FailureCodeAndPostingLocations) {
   Receiver receiver;
   PushMessageManager manager(&transport_);
