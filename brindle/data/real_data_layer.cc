@@ -44,6 +44,7 @@ class ConfigurationStore : public SettingsStore {
 RealDataLayer::RealDataLayer(const DataServices& services) : services_(services) {
   CHECK(services_.registry);
   CHECK(services_.context);
+  CHECK(services_.transport);
 }
 
 RealDataLayer::~RealDataLayer() {}
@@ -176,7 +177,7 @@ void RealDataLayer::InviteFriendUI(Brindle::InviteID id) {
 }
 
 void RealDataLayer::DownloadFacePhoto(int64 user_id, FacePhotoCallback* callback) {
-  ContactOperation::S_DownloadFacePhoto(user_id, callback);
+  ContactOperation::S_DownloadFacePhoto(user_id, callback, services_.transport);
 }
 
 void RealDataLayer::GetDailyUpdates(int32 count, int64 start_time, int64 end_time,
@@ -191,7 +192,10 @@ void RealDataLayer::StartPushMessages(PushMessageCallback message_callback,
                                              std::move(failure_callback));
 }
 
-void RealDataLayer::StopPushMessages() { PushMessageManager::Stop(); }
+void RealDataLayer::StopPushMessages() {
+  // None made: nothing polls.
+  if (PushMessageManager* push = registry()->push_message_manager()) push->Stop();
+}
 
 void RealDataLayer::GetAllAlbums(AlbumListCallback callback) {
   registry()->GetPhotoProvider()->GetAllAlbums(std::move(callback));

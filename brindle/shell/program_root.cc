@@ -26,10 +26,11 @@ MainUIHub::Parts HubParts(PageNavigator* navigator, ViewMakers* makers,
 }  // namespace
 
 ProgramRoot::ProgramRoot(const Options& options)
-    : own_data_layer_(options.data_layer ? nullptr
-                                         : std::make_unique<RealDataLayer>(
-                                               DataServices{Brindle::ManagerRegistry::GetInstance(),
-                                                            DataManagerContext::GetInstance()})),
+    : own_data_layer_(options.data_layer
+                          ? nullptr
+                          : std::make_unique<RealDataLayer>(DataServices{
+                                Brindle::ManagerRegistry::GetInstance(),
+                                DataManagerContext::GetInstance(), WSWrapper::GetInstance()})),
       data_layer_(options.data_layer ? options.data_layer : own_data_layer_.get()),
       modules_(data_layer_, options.modules),
       slide_show_(modules_.GetAlbumsModel()),

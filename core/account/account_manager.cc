@@ -95,8 +95,10 @@ class UninitializeTask {
 
 }  // namespace internal
 
-AccountManager::AccountManager()
-    : m_accountDB(nullptr),
+AccountManager::AccountManager(AccountPlaces* places, WSWrapper* transport)
+    : m_places(places),
+      m_transport(transport),
+      m_accountDB(nullptr),
       m_accountDBOpened(false),
       m_metaTable(nullptr),
       m_uninitialize(false),
@@ -173,8 +175,7 @@ void AccountManager::AsyncLogin(std::wstring version, scoped_refptr<Protobuf::Ac
                                 bool remember) {
   LOG(INFO) << "AccountManager::AsyncLogin";
   if (m_uninitialize.load()) return;
-  scoped_refptr<Transfer::WSClient> client =
-      WSWrapper::GetInstance()->Login(version, account.get());
+  scoped_refptr<Transfer::WSClient> client = m_transport->Login(version, account.get());
   DropLoginRequest();
   m_loginRequest = new internal::LoginRequest(this, remember, account->password());
   m_loginRequest->ExpectMessage(kAccountTypeName);
@@ -235,8 +236,8 @@ void AccountManager::OnLoginOK(scoped_refptr<Protobuf::Account> account, bool re
   }
   LOG(INFO) << "AccountManager::OnLoginOK";
   g_currentUserId.store(account->user_id());
-  OpenSignedInUser(UTF8ToWide(base::Int64ToString(account->user_id())));
-  WSWrapper::GetInstance()->SetTransferKey(account->encrypt_key());
+  m_places->OpenSignedInUser(UTF8ToWide(base::Int64ToString(account->user_id())));
+  m_transport->SetTransferKey(account->encrypt_key());
 
   BrindleThread::PostTask(
       BrindleThread::UI, FROM_HERE,
@@ -332,7 +333,7 @@ void AccountManager::GetCurrentAccount(std::wstring* login_id, std::wstring* acc
 
 void AccountManager::GetUserTasks(UserTasksCallback callback) {
   m_userTasksCallback = std::move(callback);
-  scoped_refptr<DataRequest> request(new DataRequest(WSWrapper::GetInstance()->GetUserTasks()));
+  scoped_refptr<DataRequest> request(new DataRequest(m_transport->GetUserTasks()));
   request->SetCallback(base::BindWeak(m_weakFactory.GetWeakPtr(), &AccountManager::OnGetUserTasks));
   request->Start();
 }
@@ -389,7 +390,7 @@ bool AccountManager::EnsureAccountDB() {
     CHECK(!m_uninitialize);
     return false;
   }
-  m_accountDB = new AccountDB(AccountDataFolder(), PasswordKeyring::Get());
+  m_accountDB = new AccountDB(m_places->AccountDataFolder(), PasswordKeyring::Get());
   m_metaTable = m_accountDB->meta_table();
   m_accountDBOpened = m_accountDB->Init();
   return m_accountDBOpened;

@@ -28,7 +28,11 @@ class MetaTable;
 // The id of the signed-in user; -1 until the first successful log-in.
 extern std::atomic<int64> g_currentUserId;
 
+class WSWrapper;
+
 namespace Brindle {
+
+class AccountPlaces;
 
 namespace internal {
 class LoginRequest;
@@ -55,6 +59,10 @@ class UserTaskNames : public base::RefCountedThreadSafe<UserTaskNames> {
 // database on DB. The manager is deleted on the UI thread once Worker and DB
 // have stopped, so the work it posts there runs while it lives; what it posts
 // to the UI thread reaches it through its weak pointers.
+//
+// Built with its parts: the places of the data layer it runs in (the account
+// database's folder, the switch to the signed-in user) and the service's
+// request factory; both outlive it.
 class AccountManager : private ReplyCollector::Owner {
  public:
   enum LoginStatus : int {
@@ -77,7 +85,7 @@ class AccountManager : private ReplyCollector::Owner {
       base::RepeatingCallback<void(const std::wstring&, const std::string&, const std::string&)>;
   using UserTasksCallback = base::RepeatingCallback<void(scoped_refptr<UserTaskNames>)>;
 
-  AccountManager();
+  AccountManager(AccountPlaces* places, WSWrapper* transport);
   ~AccountManager();
 
   static AccountManager* GetInstance();
@@ -127,6 +135,8 @@ class AccountManager : private ReplyCollector::Owner {
   void Uninitialize(base::WaitableEvent* event);
   void CloseAccountDB();
 
+  AccountPlaces* const m_places;
+  WSWrapper* const m_transport;
   AccountDB* m_accountDB;
   bool m_accountDBOpened;
   sql::MetaTable* m_metaTable;

@@ -6,7 +6,6 @@
 #include "base/logging.h"
 #include "base/message_loop.h"
 #include "base/once_closure.h"
-#include "core/account/profile_manager.h"
 #include "core/net/net_errors.h"
 #include "core/net/ws_wrapper.h"
 #include "core/runtime/brindle_thread.h"
@@ -45,12 +44,13 @@ int ParseReplyCode(const std::string& body) {
 
 // ConfigOperation ------------------------------------------------------------
 
-ConfigOperation::ConfigOperation(Kind kind) : m_kind(kind) {}
+ConfigOperation::ConfigOperation(Kind kind, const Brindle::ProfileOperationParts& parts)
+    : m_kind(kind), m_parts(parts) {}
 
 ConfigOperation::~ConfigOperation() {}
 
 void ConfigOperation::GetSpaceInfo(int64 owner_id) {
-  scoped_refptr<Transfer::WSClient> client = WSWrapper::GetInstance()->GetSpaceInfo(owner_id);
+  scoped_refptr<Transfer::WSClient> client = m_parts.transport->GetSpaceInfo(owner_id);
   StartRequest(client);
 }
 
@@ -58,19 +58,19 @@ void ConfigOperation::UpdatePassword(const std::wstring& account_type, const std
                                      const std::wstring& old_password,
                                      const std::wstring& new_password) {
   scoped_refptr<Transfer::WSClient> client =
-      WSWrapper::GetInstance()->ModifyPassword(login_id, account_type, old_password, new_password);
+      m_parts.transport->ModifyPassword(login_id, account_type, old_password, new_password);
   StartRequest(client);
 }
 
 void ConfigOperation::RequestVerifyCodeForEmail(const std::wstring& email) {
-  scoped_refptr<Transfer::WSClient> client = WSWrapper::GetInstance()->SendMail(email);
+  scoped_refptr<Transfer::WSClient> client = m_parts.transport->SendMail(email);
   StartRequest(client);
 }
 
 void ConfigOperation::VerifyEmail(const std::wstring& account_type, const std::wstring& login_id,
                                   const std::wstring& email, const std::wstring& code) {
   scoped_refptr<Transfer::WSClient> client =
-      WSWrapper::GetInstance()->VerifyEmail(login_id, account_type, email, code);
+      m_parts.transport->VerifyEmail(login_id, account_type, email, code);
   StartRequest(client);
 }
 
@@ -78,7 +78,7 @@ void ConfigOperation::UploadPhoto(const std::wstring& account_type, const std::w
                                   const std::string& image) {
   m_image = image;
   scoped_refptr<Transfer::WSClient> client =
-      WSWrapper::GetInstance()->UploadHeadPortrait(image, login_id, account_type);
+      m_parts.transport->UploadHeadPortrait(image, login_id, account_type);
   StartRequest(client);
 }
 
@@ -86,7 +86,7 @@ void ConfigOperation::DownloadPhoto(const std::wstring& account_type,
                                     const std::wstring& login_id) {
   scoped_refptr<Transfer::WSClient> client;
   // The signed-in user's own avatar: no user id is sent.
-  client = WSWrapper::GetInstance()->GetHeadPortrait(0);
+  client = m_parts.transport->GetHeadPortrait(0);
   StartRequest(client);
 }
 
@@ -105,7 +105,7 @@ void ConfigOperation::StartRequest(const scoped_refptr<Transfer::WSClient>& clie
 
 void ConfigOperation::OnReplyCompleted(Brindle::ReplyCollector* reply) {
   bool success = reply->succeeded();
-  Brindle::ProfileManager* manager = Brindle::ProfileManager::GetInstance();
+  Brindle::ProfileHandBacks* manager = m_parts.manager;
   const std::string& body = reply->body();
   if (success && m_kind != SPACE_INFO && m_kind != DOWNLOAD_PHOTO &&
       !Brindle::ReplyCollector::HoldsReplyCode(body)) {
@@ -165,8 +165,8 @@ PendingList& Pending() {
 
 }  // namespace
 
-ContactOperation::ContactOperation(int64 user_id, FacePhotoCallback* callback)
-    : m_callback(callback), m_userId(user_id) {}
+ContactOperation::ContactOperation(int64 user_id, FacePhotoCallback* callback, WSWrapper* transport)
+    : m_transport(transport), m_callback(callback), m_userId(user_id) {}
 
 ContactOperation::~ContactOperation() { ReleaseRequest(); }
 
@@ -177,7 +177,8 @@ void ContactOperation::ReleaseRequest() {
 }
 
 // static
-void ContactOperation::S_DownloadFacePhoto(int64 user_id, FacePhotoCallback* callback) {
+void ContactOperation::S_DownloadFacePhoto(int64 user_id, FacePhotoCallback* callback,
+                                           WSWrapper* transport) {
   if (!callback || user_id == 0) return;
   PendingList& pending = Pending();
   bool running = false;
@@ -187,7 +188,7 @@ void ContactOperation::S_DownloadFacePhoto(int64 user_id, FacePhotoCallback* cal
       break;
     }
   }
-  scoped_refptr<ContactOperation> operation(new ContactOperation(user_id, callback));
+  scoped_refptr<ContactOperation> operation(new ContactOperation(user_id, callback, transport));
   pending.push_back(operation);
   if (running) return;  // waits for the download that is running
   bool posted =
@@ -221,7 +222,7 @@ void ContactOperation::FailPendingDownloads() {
 size_t ContactOperation::PendingCountForTesting() { return Pending().size(); }
 
 void ContactOperation::DownloadFacePhoto(int64 user_id) {
-  scoped_refptr<Transfer::WSClient> client = WSWrapper::GetInstance()->GetHeadPortrait(user_id);
+  scoped_refptr<Transfer::WSClient> client = m_transport->GetHeadPortrait(user_id);
   StartRequest(client);
 }
 

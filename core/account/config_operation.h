@@ -5,6 +5,7 @@
 
 #include "base/basictypes.h"
 #include "base/ref_counted.h"
+#include "core/account/profile_hand_backs.h"
 #include "core/net/reply_collector.h"
 #include "core/net/ws_client.h"
 #include "core/proto/message_ref.h"
@@ -17,7 +18,8 @@ int ParseReplyCode(const std::string& body);
 
 // One account-setting request on the Worker thread: storage space,
 // password change, e-mail code and verification, avatar upload and
-// download. The result goes to the profile manager's hand-back.
+// download, built with the parts it uses (the hand-backs it answers and the
+// request factory). The result goes to the manager's hand-back.
 class ConfigOperation : public base::RefCountedThreadSafe<ConfigOperation>,
                         public Brindle::ReplyCollector::Owner {
  public:
@@ -33,7 +35,7 @@ class ConfigOperation : public base::RefCountedThreadSafe<ConfigOperation>,
   // Avatar replies shorter than this are a code, longer ones the image.
   static constexpr size_t kMinImageSize = 10;
 
-  explicit ConfigOperation(Kind kind);
+  ConfigOperation(Kind kind, const Brindle::ProfileOperationParts& parts);
 
   // Worker-thread start methods, one per kind.
   void GetSpaceInfo(int64 owner_id);
@@ -51,8 +53,8 @@ class ConfigOperation : public base::RefCountedThreadSafe<ConfigOperation>,
   // starts it).
   scoped_refptr<Brindle::ReplyCollector> NewRequest();
 
-  // ReplyCollector::Owner (Worker thread): the result goes to the profile
-  // manager.
+  // ReplyCollector::Owner (Worker thread): the result goes to the manager's
+  // hand-back.
   void OnReplyCompleted(Brindle::ReplyCollector* reply) override;
 
   Kind kind() const { return m_kind; }
@@ -62,6 +64,7 @@ class ConfigOperation : public base::RefCountedThreadSafe<ConfigOperation>,
   ~ConfigOperation();
 
   Kind m_kind;
+  const Brindle::ProfileOperationParts m_parts;
   scoped_refptr<Brindle::ReplyCollector> m_request;
   // An avatar upload: the bytes sent, handed back with the result.
   std::string m_image;
@@ -91,8 +94,9 @@ class ContactOperation : public base::RefCountedThreadSafe<ContactOperation>,
   // UI thread. Null callbacks and user id 0 are ignored. |callback| is
   // called exactly once for this request, on the UI thread: when the
   // download for |user_id| completes, fails, cannot start, or the data layer
-  // shuts down first.
-  static void S_DownloadFacePhoto(int64 user_id, FacePhotoCallback* callback);
+  // shuts down first. The download's request is built with |transport|,
+  // which outlives it.
+  static void S_DownloadFacePhoto(int64 user_id, FacePhotoCallback* callback, WSWrapper* transport);
 
   // UI thread, at data-layer shut-down once the Worker thread and the
   // network have stopped: every request still waiting is answered as
@@ -118,11 +122,12 @@ class ContactOperation : public base::RefCountedThreadSafe<ContactOperation>,
 
  private:
   friend class base::RefCountedThreadSafe<ContactOperation>;
-  ContactOperation(int64 user_id, FacePhotoCallback* callback);
+  ContactOperation(int64 user_id, FacePhotoCallback* callback, WSWrapper* transport);
   virtual ~ContactOperation();
 
   void ReleaseRequest();
 
+  WSWrapper* const m_transport;
   scoped_refptr<Brindle::ReplyCollector> m_request;
   scoped_refptr<FacePhotoCallback> m_callback;
   int64 m_userId;

@@ -8,7 +8,7 @@
 
 namespace Brindle {
 
-InviteManager::InviteManager() {}
+InviteManager::InviteManager(WSWrapper* transport) : m_transport(transport) {}
 
 InviteManager::~InviteManager() {}
 
@@ -26,7 +26,7 @@ bool InviteManager::RemoveObserver(InviteObserver* observer) {
 }
 
 void InviteManager::InviteFriendUI(InviteID id) {
-  scoped_refptr<InviteOperation> operation(new InviteOperation(id));
+  scoped_refptr<InviteOperation> operation(new InviteOperation(id, this, m_transport));
   BrindleThread::PostTask(
       BrindleThread::WORKER,
       tracked_objects::Location("Brindle::InviteManager::InviteFriendUI", __FILE__, __LINE__),

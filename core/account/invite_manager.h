@@ -6,6 +6,8 @@
 
 #include "base/basictypes.h"
 
+class WSWrapper;
+
 namespace Brindle {
 
 // The GUI place that asked for an invitation.
@@ -33,14 +35,15 @@ class InviteObserver {
 
 // Friend invitations: asks the service ("token/tgs") for the text a GUI
 // place acts on, and hands each answer to the first registered observer of
-// the place that asked. Lives for the whole process.
+// the place that asked. Built with the service's request factory, which
+// outlives it. Lives for the whole process.
 class InviteManager {
  public:
   // Reply bodies with a meaning of their own.
   static constexpr int kCodeError = -1;     // "ERROR"
   static constexpr int kCodeNotLogin = -2;  // "NOT_LOGIN"
 
-  InviteManager();
+  explicit InviteManager(WSWrapper* transport);
   ~InviteManager();
 
   static InviteManager* GetInstance();
@@ -63,6 +66,7 @@ class InviteManager {
   static int CodeOfReply(const std::string& body);
 
  private:
+  WSWrapper* const m_transport;
   std::vector<InviteObserver*> m_observers;
 
   DISALLOW_COPY_AND_ASSIGN(InviteManager);

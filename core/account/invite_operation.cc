@@ -5,11 +5,12 @@
 
 namespace Brindle {
 
-InviteOperation::InviteOperation(InviteID id) : m_id(id) {}
+InviteOperation::InviteOperation(InviteID id, InviteManager* manager, WSWrapper* transport)
+    : m_id(id), m_manager(manager), m_transport(transport) {}
 
 InviteOperation::~InviteOperation() {}
 
-void InviteOperation::Start() { StartClient(WSWrapper::GetInstance()->GetTgsToken()); }
+void InviteOperation::Start() { StartClient(m_transport->GetTgsToken()); }
 
 scoped_refptr<ReplyCollector> InviteOperation::NewRequest() {
   m_request = new ReplyCollector(this);
@@ -26,8 +27,7 @@ void InviteOperation::StartClient(const scoped_refptr<Transfer::WSClient>& clien
 
 void InviteOperation::OnReplyCompleted(ReplyCollector* reply) {
   const std::string& text = reply->body();
-  InviteManager::GetInstance()->InviteFriendWork(reply->succeeded(),
-                                                 InviteManager::CodeOfReply(text), text, m_id);
+  m_manager->InviteFriendWork(reply->succeeded(), InviteManager::CodeOfReply(text), text, m_id);
   m_request = nullptr;
 }
 

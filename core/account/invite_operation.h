@@ -9,13 +9,16 @@
 #include "core/net/reply_collector.h"
 #include "core/net/ws_client.h"
 
+class WSWrapper;
+
 namespace Brindle {
 
-// One invitation request ("token/tgs"), run on the Worker thread.
+// One invitation request ("token/tgs"), run on the Worker thread, built with
+// the manager it answers and the request factory (both outlive it).
 class InviteOperation : public base::RefCountedThreadSafe<InviteOperation>,
                         public ReplyCollector::Owner {
  public:
-  explicit InviteOperation(InviteID id);
+  InviteOperation(InviteID id, InviteManager* manager, WSWrapper* transport);
 
   // Worker thread: builds and starts the request.
   void Start();
@@ -37,6 +40,8 @@ class InviteOperation : public base::RefCountedThreadSafe<InviteOperation>,
 
   scoped_refptr<ReplyCollector> m_request;
   InviteID m_id;
+  InviteManager* const m_manager;
+  WSWrapper* const m_transport;
 
   DISALLOW_COPY_AND_ASSIGN(InviteOperation);
 };

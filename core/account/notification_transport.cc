@@ -1,5 +1,8 @@
 // The web-service transport of the push-message and daily-update managers.
 
+#include <memory>
+#include <utility>
+
 #include "base/message_loop.h"
 #include "base/once_closure.h"
 #include "base/ref_counted.h"
@@ -31,10 +34,11 @@ class PushPollReply : public base::RefCountedThreadSafe<PushPollReply> {
 
 class ServiceNotificationTransport : public NotificationTransport {
  public:
+  explicit ServiceNotificationTransport(WSWrapper* service) : m_service(service) {}
+
   void SendPushPoll(PushMessageManager* manager, int32 chain) override {
     scoped_refptr<PushPollReply> reply(new PushPollReply(manager, chain));
-    scoped_refptr<Brindle::DataRequest> request(
-        new Brindle::DataRequest(WSWrapper::GetInstance()->GetUserRss()));
+    scoped_refptr<Brindle::DataRequest> request(new Brindle::DataRequest(m_service->GetUserRss()));
     request->SetCallback([reply](void* context, scoped_refptr<base::RefCountedString> body) {
       reply->OnSuccess(context, body);
     });
@@ -46,8 +50,8 @@ class ServiceNotificationTransport : public NotificationTransport {
 
   void SendDailyUpdates(DailyUpdateManager* manager, int32 count, int64 start_time,
                         int64 end_time) override {
-    scoped_refptr<Brindle::DataRequest> request(new Brindle::DataRequest(
-        WSWrapper::GetInstance()->GetHomeLog(count, start_time, end_time)));
+    scoped_refptr<Brindle::DataRequest> request(
+        new Brindle::DataRequest(m_service->GetHomeLog(count, start_time, end_time)));
     // The manager lives for the whole process.
     request->SetCallback([manager](void* context, scoped_refptr<base::RefCountedString> body) {
       manager->OnGetDailyUpdates(context, body);
@@ -66,11 +70,13 @@ class ServiceNotificationTransport : public NotificationTransport {
     else
       loop->PostTask(from_here, std::move(task));
   }
+
+ private:
+  WSWrapper* const m_service;
 };
 
 }  // namespace
 
-NotificationTransport* DefaultNotificationTransport() {
-  static ServiceNotificationTransport transport;
-  return &transport;
+std::unique_ptr<NotificationTransport> MakeServiceNotificationTransport(WSWrapper* service) {
+  return std::make_unique<ServiceNotificationTransport>(service);
 }

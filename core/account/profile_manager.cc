@@ -57,15 +57,23 @@ struct PasswordChange {
 
 }  // namespace
 
-ProfileManager::ProfileManager() : m_headPortraitView(nullptr), m_weakFactory(this) {}
+ProfileManager::ProfileManager(WSWrapper* transport)
+    : m_transport(transport), m_headPortraitView(nullptr), m_weakFactory(this) {}
 
 ProfileManager::~ProfileManager() {}
+
+ProfileOperationParts ProfileManager::OperationParts() {
+  ProfileOperationParts parts;
+  parts.manager = this;
+  parts.transport = m_transport;
+  return parts;
+}
 
 void ProfileManager::DownloadProfileUI(const std::wstring& login_name,
                                        const std::wstring& account_type, ProfileCallback callback) {
   StoreCallback(&m_downloadProfileCallback, std::move(callback));
   scoped_refptr<ProfileOperation> operation(
-      new ProfileOperation(ProfileOperation::DOWNLOAD_PROFILE, Protobuf::User()));
+      new ProfileOperation(ProfileOperation::DOWNLOAD_PROFILE, Protobuf::User(), OperationParts()));
   if (!BrindleThread::PostTask(BrindleThread::WORKER,
                                Here("Brindle::ProfileManager::DownloadProfileUI"),
                                [operation, login_name, account_type] {
@@ -77,7 +85,7 @@ void ProfileManager::DownloadProfileUI(const std::wstring& login_name,
 void ProfileManager::UploadProfileUI(const Protobuf::User& profile, ProfileCallback callback) {
   StoreCallback(&m_uploadProfileCallback, std::move(callback));
   scoped_refptr<ProfileOperation> operation(
-      new ProfileOperation(ProfileOperation::UPLOAD_PROFILE, profile));
+      new ProfileOperation(ProfileOperation::UPLOAD_PROFILE, profile, OperationParts()));
   if (!BrindleThread::PostTask(BrindleThread::WORKER,
                                Here("Brindle::ProfileManager::UploadProfileUI"),
                                [operation] { operation->UploadProfile(); }))
@@ -86,7 +94,8 @@ void ProfileManager::UploadProfileUI(const Protobuf::User& profile, ProfileCallb
 
 void ProfileManager::GetSpaceInfoUI(int64 owner_id, SpaceInfoCallback callback) {
   StoreCallback(&m_spaceInfoCallback, std::move(callback));
-  scoped_refptr<ConfigOperation> operation(new ConfigOperation(ConfigOperation::SPACE_INFO));
+  scoped_refptr<ConfigOperation> operation(
+      new ConfigOperation(ConfigOperation::SPACE_INFO, OperationParts()));
   if (!BrindleThread::PostTask(BrindleThread::WORKER,
                                Here("Brindle::ProfileManager::GetSpaceInfoUI"),
                                [operation, owner_id] { operation->GetSpaceInfo(owner_id); }))
@@ -98,7 +107,8 @@ void ProfileManager::UpdatePasswordUI(const std::wstring& account_type,
                                       const std::wstring& old_password,
                                       const std::wstring& new_password, CodeCallback callback) {
   StoreCallback(&m_updatePasswordCallback, std::move(callback));
-  scoped_refptr<ConfigOperation> operation(new ConfigOperation(ConfigOperation::UPDATE_PASSWORD));
+  scoped_refptr<ConfigOperation> operation(
+      new ConfigOperation(ConfigOperation::UPDATE_PASSWORD, OperationParts()));
   auto change = std::make_shared<PasswordChange>();
   change->account_type = account_type;
   change->login_id = login_id;
@@ -120,7 +130,7 @@ void ProfileManager::UpdatePasswordUI(const std::wstring& account_type,
 void ProfileManager::RequestVerifyCodeForEmailUI(const std::wstring& email, CodeCallback callback) {
   StoreCallback(&m_emailCodeCallback, std::move(callback));
   scoped_refptr<ConfigOperation> operation(
-      new ConfigOperation(ConfigOperation::VERIFY_CODE_FOR_EMAIL));
+      new ConfigOperation(ConfigOperation::VERIFY_CODE_FOR_EMAIL, OperationParts()));
   if (!BrindleThread::PostTask(BrindleThread::WORKER,
                                Here("Brindle::ProfileManager::RequestVerifyCodeForEmailUI"),
                                [operation, email] { operation->RequestVerifyCodeForEmail(email); }))
@@ -131,7 +141,8 @@ void ProfileManager::VerifyEmailUI(const std::wstring& account_type, const std::
                                    const std::wstring& email, const std::wstring& code,
                                    CodeCallback callback) {
   StoreCallback(&m_verifyEmailCallback, std::move(callback));
-  scoped_refptr<ConfigOperation> operation(new ConfigOperation(ConfigOperation::VERIFY_EMAIL));
+  scoped_refptr<ConfigOperation> operation(
+      new ConfigOperation(ConfigOperation::VERIFY_EMAIL, OperationParts()));
   if (!BrindleThread::PostTask(BrindleThread::WORKER,
                                Here("Brindle::ProfileManager::VerifyEmailUI"),
                                [operation, account_type, login_id, email, code] {
@@ -143,7 +154,8 @@ void ProfileManager::VerifyEmailUI(const std::wstring& account_type, const std::
 void ProfileManager::UploadPhotoUI(const std::wstring& account_type, const std::wstring& login_id,
                                    const std::string& image, CodeCallback callback) {
   StoreCallback(&m_uploadPhotoCallback, std::move(callback));
-  scoped_refptr<ConfigOperation> operation(new ConfigOperation(ConfigOperation::UPLOAD_PHOTO));
+  scoped_refptr<ConfigOperation> operation(
+      new ConfigOperation(ConfigOperation::UPLOAD_PHOTO, OperationParts()));
   if (!BrindleThread::PostTask(BrindleThread::WORKER,
                                Here("Brindle::ProfileManager::UploadPhotoUI"),
                                [operation, account_type, login_id, image] {
@@ -156,7 +168,8 @@ void ProfileManager::UploadPhotoUI(const std::wstring& account_type, const std::
 void ProfileManager::DownloadPhotoUI(const std::wstring& account_type, const std::wstring& login_id,
                                      DownloadPhotoCallback callback) {
   StoreCallback(&m_downloadPhotoCallback, std::move(callback));
-  scoped_refptr<ConfigOperation> operation(new ConfigOperation(ConfigOperation::DOWNLOAD_PHOTO));
+  scoped_refptr<ConfigOperation> operation(
+      new ConfigOperation(ConfigOperation::DOWNLOAD_PHOTO, OperationParts()));
   if (!BrindleThread::PostTask(BrindleThread::WORKER,
                                Here("Brindle::ProfileManager::DownloadPhotoUI"),
                                [operation, account_type, login_id] {

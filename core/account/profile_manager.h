@@ -8,6 +8,7 @@
 #include "base/once_callback.h"
 #include "base/ref_counted.h"
 #include "base/weak_ptr.h"
+#include "core/account/profile_hand_backs.h"
 #include "core/proto/message_ref.h"
 
 namespace Brindle {
@@ -27,9 +28,10 @@ class HeadPortraitView;
 // Every call is answered: a call whose request cannot be made (no Worker
 // thread, no network) is answered as failed on a later turn of the UI loop.
 //
-// Created by the manager registry and deleted by the data-layer shut-down;
-// results still on their way then are dropped.
-class ProfileManager {
+// Created by the manager registry with the service's request factory, which
+// its operations build their requests with, and deleted by the data-layer
+// shut-down; results still on their way then are dropped.
+class ProfileManager : public ProfileHandBacks {
  public:
   using ProfileCallback = base::OnceCallback<void(bool, scoped_refptr<Protobuf::User>)>;
   using SpaceInfoCallback = base::OnceCallback<void(bool, scoped_refptr<Protobuf::SpaceInfo>)>;
@@ -38,9 +40,9 @@ class ProfileManager {
   // (success, code, image bytes).
   using DownloadPhotoCallback = base::OnceCallback<void(bool, int, std::string)>;
 
-  ProfileManager();
+  explicit ProfileManager(WSWrapper* transport);
   // Destroys the callbacks still waiting, unrun.
-  ~ProfileManager();
+  ~ProfileManager() override;
 
   static ProfileManager* GetInstance();
 
@@ -64,16 +66,15 @@ class ProfileManager {
   void DownloadPhotoUI(const std::wstring& account_type, const std::wstring& login_id,
                        DownloadPhotoCallback callback);
 
-  // Worker-thread hand-backs of the operations: post the UI completion.
-  void OnDownloadProfileWork(bool success, scoped_refptr<Protobuf::User> user);
-  void OnUploadProfileWork(bool success, scoped_refptr<Protobuf::User> user);
-  void OnGetSpaceInfoWork(bool success, scoped_refptr<Protobuf::SpaceInfo> info);
-  void OnUpdatePasswordWork(bool success, int code);
-  void OnRequestVerifyCodeForEmailWork(bool success, int code);
-  void OnVerifyEmailWork(bool success, int code);
-  // |image|: the bytes that upload sent.
-  void OnUploadPhotoWork(bool success, int code, const std::string& image);
-  void OnDownloadPhotoWork(bool success, int code, const std::string& image);
+  // ProfileHandBacks (Worker thread): post the UI completion.
+  void OnDownloadProfileWork(bool success, scoped_refptr<Protobuf::User> user) override;
+  void OnUploadProfileWork(bool success, scoped_refptr<Protobuf::User> user) override;
+  void OnGetSpaceInfoWork(bool success, scoped_refptr<Protobuf::SpaceInfo> info) override;
+  void OnUpdatePasswordWork(bool success, int code) override;
+  void OnRequestVerifyCodeForEmailWork(bool success, int code) override;
+  void OnVerifyEmailWork(bool success, int code) override;
+  void OnUploadPhotoWork(bool success, int code, const std::string& image) override;
+  void OnDownloadPhotoWork(bool success, int code, const std::string& image) override;
 
   // The view that shows the signed-in user's avatar (not owned), UI thread.
   void SetHeadPortraitView(HeadPortraitView* view);
@@ -83,6 +84,10 @@ class ProfileManager {
   HeadPortraitView* head_portrait_view() const { return m_headPortraitView; }
 
  private:
+  // What each operation the manager starts is built with: the manager
+  // itself and the request factory.
+  ProfileOperationParts OperationParts();
+
   // UI completions.
   void RunDownloadProfileCallback(bool success, scoped_refptr<Protobuf::User> user);
   void RunUploadProfileCallback(bool success, scoped_refptr<Protobuf::User> user);
@@ -93,6 +98,7 @@ class ProfileManager {
   void RunUploadPhotoCallback(bool success, int code, const std::string& image);
   void RunDownloadPhotoCallback(bool success, int code, const std::string& image);
 
+  WSWrapper* const m_transport;
   // The callback cells; empty when none waits.
   ProfileCallback m_downloadProfileCallback;
   ProfileCallback m_uploadProfileCallback;

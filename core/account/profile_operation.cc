@@ -1,23 +1,23 @@
 #include "core/account/profile_operation.h"
 
 #include "base/logging.h"
-#include "core/account/profile_manager.h"
 #include "core/net/net_errors.h"
 #include "core/net/ws_wrapper.h"
 
-ProfileOperation::ProfileOperation(Kind kind, const Protobuf::User& user)
-    : m_kind(kind), m_user(user) {}
+ProfileOperation::ProfileOperation(Kind kind, const Protobuf::User& user,
+                                   const Brindle::ProfileOperationParts& parts)
+    : m_kind(kind), m_user(user), m_parts(parts) {}
 
 ProfileOperation::~ProfileOperation() {}
 
 void ProfileOperation::DownloadProfile(const std::wstring& login_name,
                                        const std::wstring& account_type) {
-  StartRequest(WSWrapper::GetInstance()->GetUserInfo(login_name, account_type));
+  StartRequest(m_parts.transport->GetUserInfo(login_name, account_type));
 }
 
 void ProfileOperation::UploadProfile() {
   scoped_refptr<Protobuf::User> body(new Protobuf::User(m_user));
-  StartRequest(WSWrapper::GetInstance()->UpdateUserProfile(body.get()));
+  StartRequest(m_parts.transport->UpdateUserProfile(body.get()));
 }
 
 scoped_refptr<Brindle::ReplyCollector> ProfileOperation::NewRequest() {
@@ -34,7 +34,7 @@ void ProfileOperation::StartRequest(const scoped_refptr<Transfer::WSClient>& cli
 }
 
 void ProfileOperation::OnReplyCompleted(Brindle::ReplyCollector* reply) {
-  Brindle::ProfileManager* manager = Brindle::ProfileManager::GetInstance();
+  Brindle::ProfileHandBacks* manager = m_parts.manager;
   scoped_refptr<Protobuf::User> user = reply->Message<Protobuf::User>();
   // Both answer with the profile: a 200 without it (a page some proxy put
   // in the service's place, a message of another type) is a failure.

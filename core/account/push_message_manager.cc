@@ -1,6 +1,5 @@
 #include "core/account/push_message_manager.h"
 
-#include <atomic>
 #include <optional>
 #include <string>
 #include <utility>
@@ -12,38 +11,26 @@
 #include "base/message_loop.h"
 #include "base/once_closure.h"
 
-namespace {
+PushMessageManager::PushMessageManager(WSWrapper* service)
+    : m_ownTransport(MakeServiceNotificationTransport(service)),
+      m_transport(m_ownTransport.get()),
+      m_stopped(false),
+      m_chain(0),
+      m_requestInFlight(false) {}
 
-// The process-wide stop flag: set by Stop (any thread) and by the data-layer
-// shut-down, cleared by Start.
-std::atomic<bool> g_pushStopped{false};
-
-NotificationTransport* g_testTransport = nullptr;
-
-NotificationTransport* Transport() {
-  return g_testTransport ? g_testTransport : DefaultNotificationTransport();
-}
-
-}  // namespace
-
-void SetNotificationTransportForTesting(NotificationTransport* transport) {
-  g_testTransport = transport;
-}
-
-PushMessageManager::PushMessageManager() : m_chain(0), m_requestInFlight(false) {}
+PushMessageManager::PushMessageManager(NotificationTransport* transport)
+    : m_transport(transport), m_stopped(false), m_chain(0), m_requestInFlight(false) {}
 
 PushMessageManager::~PushMessageManager() {}
 
-// static
-void PushMessageManager::Stop() { g_pushStopped.store(true); }
+void PushMessageManager::Stop() { m_stopped.store(true); }
 
-// static
-bool PushMessageManager::IsStopped() { return g_pushStopped.load(); }
+bool PushMessageManager::IsStopped() const { return m_stopped.load(); }
 
 void PushMessageManager::Start(MessageCallback message_callback, FailureCallback failure_callback) {
   m_messageCallback = std::move(message_callback);
   if (failure_callback) m_failureCallback = std::move(failure_callback);
-  bool was_stopped = g_pushStopped.exchange(false);
+  bool was_stopped = m_stopped.exchange(false);
   // The running chain goes on by itself once its poll is answered.
   if (!was_stopped && m_requestInFlight) return;
   // A new chain: whatever the earlier one still has outstanding is dropped.
@@ -56,7 +43,7 @@ void PushMessageManager::GetPushMessages(int32 chain) {
   if (IsStopped()) return;
   if (chain != m_chain || m_requestInFlight) return;
   m_requestInFlight = true;
-  Transport()->SendPushPoll(this, chain);
+  m_transport->SendPushPoll(this, chain);
 }
 
 void PushMessageManager::NotifyGetPushMessages(int32 chain,
@@ -76,7 +63,7 @@ void PushMessageManager::NotifyGetPushMessages(int32 chain,
     if (!list->empty()) callback.Run(list);
   }
   if (!IsStopped()) {
-    Transport()->PostTask(
+    m_transport->PostTask(
         tracked_objects::Location("PushMessageManager::NotifyGetPushMessages", __FILE__, __LINE__),
         [this, chain] { GetPushMessages(chain); }, is_list ? 0 : kRetryDelayMs);
   }
@@ -90,21 +77,25 @@ void PushMessageManager::NotifyGetPushMessagesFailed(int32 chain, int32 code) {
     callback.Run(code);
   }
   if (!IsStopped()) {
-    Transport()->PostTask(
+    m_transport->PostTask(
         tracked_objects::Location("PushMessageManager::NotifyGetPushMessagesFailed", __FILE__,
                                   __LINE__),
         [this, chain] { GetPushMessages(chain); }, kRetryDelayMs);
   }
 }
 
-DailyUpdateManager::DailyUpdateManager() {}
+DailyUpdateManager::DailyUpdateManager(WSWrapper* service)
+    : m_ownTransport(MakeServiceNotificationTransport(service)),
+      m_transport(m_ownTransport.get()) {}
+
+DailyUpdateManager::DailyUpdateManager(NotificationTransport* transport) : m_transport(transport) {}
 
 DailyUpdateManager::~DailyUpdateManager() {}
 
 void DailyUpdateManager::GetDailyUpdates(int32 count, int64 start_time, int64 end_time,
                                          UpdatesCallback callback) {
   m_callback = std::move(callback);
-  Transport()->SendDailyUpdates(this, count, start_time, end_time);
+  m_transport->SendDailyUpdates(this, count, start_time, end_time);
 }
 
 void DailyUpdateManager::OnGetDailyUpdates(void* context,

@@ -1,6 +1,9 @@
 #ifndef CORE_ACCOUNT_PUSH_MESSAGE_MANAGER_H_
 #define CORE_ACCOUNT_PUSH_MESSAGE_MANAGER_H_
 
+#include <atomic>
+#include <memory>
+
 #include "base/basictypes.h"
 #include "base/location.h"
 #include "base/once_closure.h"
@@ -10,6 +13,7 @@
 
 class PushMessageManager;
 class DailyUpdateManager;
+class WSWrapper;
 
 // How the two notification managers reach the service and schedule the next
 // poll. The program uses the web service through Brindle::DataRequest and
@@ -34,11 +38,9 @@ class NotificationTransport {
                         int64 delay_ms) = 0;
 };
 
-// The service transport of the program.
-NotificationTransport* DefaultNotificationTransport();
-// Replaces the transport of both managers (null: back to the default).
-// The transport is not owned.
-void SetNotificationTransportForTesting(NotificationTransport* transport);
+// The service transport of the program: its requests are built with
+// |service|, which outlives it.
+std::unique_ptr<NotificationTransport> MakeServiceNotificationTransport(WSWrapper* service);
 
 // Polls the service for push messages without pause: the next request goes
 // out as soon as a reply (a list) has been handled, and 5000 ms after a
@@ -49,6 +51,9 @@ void SetNotificationTransportForTesting(NotificationTransport* transport);
 // chain is out keeps that chain; a Start after Stop (a log-out) begins a new
 // chain, and what is still outstanding from the earlier one (a reply, a
 // retry timer) is dropped.
+//
+// Built over the service's request factory (the program's) or over a
+// transport of the caller's.
 class PushMessageManager {
  public:
   using MessageCallback = base::RepeatingCallback<void(scoped_refptr<PushNotificationList>)>;
@@ -56,7 +61,11 @@ class PushMessageManager {
 
   static constexpr int64 kRetryDelayMs = 5000;
 
-  PushMessageManager();
+  // Polls the service through a transport of its own whose requests are
+  // built with |service| (which outlives the manager).
+  explicit PushMessageManager(WSWrapper* service);
+  // Polls through |transport| (not owned; outlives the manager).
+  explicit PushMessageManager(NotificationTransport* transport);
   ~PushMessageManager();
 
   static PushMessageManager* GetInstance();
@@ -66,10 +75,10 @@ class PushMessageManager {
   // not empty. Clears the stop flag and polls.
   void Start(MessageCallback message_callback, FailureCallback failure_callback);
 
-  // Any thread: no further poll is started. The reply of a poll that is
-  // out is still delivered.
-  static void Stop();
-  static bool IsStopped();
+  // Any thread: no further poll of this manager is started. The reply of a
+  // poll that is out is still delivered.
+  void Stop();
+  bool IsStopped() const;
 
   // Answers of the transport for the poll of |chain|.
   void NotifyGetPushMessages(int32 chain, scoped_refptr<base::RefCountedString> body);
@@ -78,6 +87,11 @@ class PushMessageManager {
  private:
   void GetPushMessages(int32 chain);
 
+  const std::unique_ptr<NotificationTransport> m_ownTransport;
+  NotificationTransport* const m_transport;
+  // Set by Stop (any thread) and by the data-layer shut-down, cleared by
+  // Start.
+  std::atomic<bool> m_stopped;
   MessageCallback m_messageCallback;
   FailureCallback m_failureCallback;
   // The running chain, and whether its poll is out.
@@ -88,12 +102,15 @@ class PushMessageManager {
 };
 
 // Fetches the home page's activity log, one request per call. Lives for the
-// whole process; answers on the thread that asked.
+// whole process; answers on the thread that asked. Built like the push
+// message manager.
 class DailyUpdateManager {
  public:
   using UpdatesCallback = base::RepeatingCallback<void(scoped_refptr<PushNotificationList>)>;
 
-  DailyUpdateManager();
+  explicit DailyUpdateManager(WSWrapper* service);
+  // Asks through |transport| (not owned; outlives the manager).
+  explicit DailyUpdateManager(NotificationTransport* transport);
   ~DailyUpdateManager();
 
   static DailyUpdateManager* GetInstance();
@@ -108,6 +125,8 @@ class DailyUpdateManager {
   void OnGetDailyUpdates(void* context, scoped_refptr<base::RefCountedString> body);
 
  private:
+  const std::unique_ptr<NotificationTransport> m_ownTransport;
+  NotificationTransport* const m_transport;
   UpdatesCallback m_callback;
 
   DISALLOW_COPY_AND_ASSIGN(DailyUpdateManager);

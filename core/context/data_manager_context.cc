@@ -209,7 +209,7 @@ void DataManagerContext::Shutdown() {
   Brindle::ManagerRegistry* registry = Brindle::ManagerRegistry::GetInstance();
 
   Brindle::ServiceAnswers::StopProbing();
-  if (registry->push_message_manager()) PushMessageManager::Stop();
+  if (PushMessageManager* push = registry->push_message_manager()) push->Stop();
   if (Brindle::PhotoImporter* importer = registry->photo_importer()) importer->Final();
   if (Brindle::PhotoExporter* exporter = registry->photo_exporter()) exporter->Final();
   if (Brindle::SyncManager* sync = registry->sync_manager()) sync->Final();

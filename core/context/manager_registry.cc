@@ -6,6 +6,7 @@
 #include "core/account/profile_manager.h"
 #include "core/account/push_message_manager.h"
 #include "core/cache/cache_manager.h"
+#include "core/context/context_account_places.h"
 #include "core/context/transfer_defaults.h"
 #include "core/image/image_copies.h"
 #include "core/library/photo_provider.h"
@@ -45,14 +46,14 @@ ManagerRegistry::~ManagerRegistry() {
 // static
 ManagerRegistry* ManagerRegistry::GetInstance() { return Singleton<ManagerRegistry>::get(); }
 
-template <class T>
-T* ManagerRegistry::GetOrCreate(std::atomic<T*>* slot) {
+template <class T, class... Parts>
+T* ManagerRegistry::GetOrCreate(std::atomic<T*>* slot, Parts... parts) {
   T* manager = slot->load(std::memory_order_acquire);
   if (manager) return manager;
   base::AutoLock lock(m_lock);
   manager = slot->load(std::memory_order_relaxed);
   if (!manager) {
-    manager = new T;
+    manager = new T(parts...);
     slot->store(manager, std::memory_order_release);
   }
   return manager;
@@ -65,7 +66,9 @@ void ManagerRegistry::DeleteSlot(std::atomic<T*>* slot) {
   delete manager;
 }
 
-AccountManager* ManagerRegistry::GetAccountManager() { return GetOrCreate(&m_accountManager); }
+AccountManager* ManagerRegistry::GetAccountManager() {
+  return GetOrCreate(&m_accountManager, ContextAccountPlaces(), WSWrapper::GetInstance());
+}
 
 EventNotification* ManagerRegistry::GetEventNotification() {
   return GetOrCreate(&m_eventNotification);
@@ -138,18 +141,22 @@ PhotoExporter* ManagerRegistry::GetPhotoExporter() {
 SyncManager* ManagerRegistry::GetSyncManager() { return GetOrCreate(&m_syncManager); }
 
 DailyUpdateManager* ManagerRegistry::GetDailyUpdateManager() {
-  return GetOrCreate(&m_dailyUpdateManager);
+  return GetOrCreate(&m_dailyUpdateManager, WSWrapper::GetInstance());
 }
 
 PushMessageManager* ManagerRegistry::GetPushMessageManager() {
-  return GetOrCreate(&m_pushMessageManager);
+  return GetOrCreate(&m_pushMessageManager, WSWrapper::GetInstance());
 }
 
 cache::CacheManager* ManagerRegistry::GetCacheManager() { return GetOrCreate(&m_cacheManager); }
 
-ProfileManager* ManagerRegistry::GetProfileManager() { return GetOrCreate(&m_profileManager); }
+ProfileManager* ManagerRegistry::GetProfileManager() {
+  return GetOrCreate(&m_profileManager, WSWrapper::GetInstance());
+}
 
-InviteManager* ManagerRegistry::GetInviteManager() { return GetOrCreate(&m_inviteManager); }
+InviteManager* ManagerRegistry::GetInviteManager() {
+  return GetOrCreate(&m_inviteManager, WSWrapper::GetInstance());
+}
 
 void ManagerRegistry::DestroyManagers(bool keep) {
   base::AutoLock lock(m_lock);

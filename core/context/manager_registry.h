@@ -68,9 +68,10 @@ class ManagerRegistry {
   void RequestDownloadList();
 
  private:
-  // Returns the slot's manager, creating it under the lock when empty.
-  template <class T>
-  T* GetOrCreate(std::atomic<T*>* slot);
+  // Returns the slot's manager, creating it with |parts| under the lock
+  // when empty.
+  template <class T, class... Parts>
+  T* GetOrCreate(std::atomic<T*>* slot, Parts... parts);
   // Clears the slot and deletes what it held.
   template <class T>
   static void DeleteSlot(std::atomic<T*>* slot);

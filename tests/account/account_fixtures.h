@@ -19,6 +19,7 @@
 #include "core/account/push_message_manager.h"
 #include "core/context/data_manager_context.h"
 #include "core/context/manager_registry.h"
+#include "core/net/ws_wrapper.h"
 #include "tests/common/data_layer_test_env.h"
 #include "tests/common/ui_loop_test.h"
 #include "tests/fake_service/account_handlers.h"
@@ -32,21 +33,38 @@ const int64 kUserId = 42;
 const char kTransferKey[] = "fedcba9876543210";
 
 // The manager's calls wait on a Worker thread that runs nothing; the test
-// plays the operations' hand-backs.
+// plays the operations' hand-backs. The manager is the test's own, built
+// over the request factory.
 class ProfileManagerTest : public data_layer_test::UILoopTest {
  protected:
   void SetUp() override {
     data_layer_test::UILoopTest::SetUp();
     worker_.reset(new data_layer_test::ParkedThread(BrindleThread::WORKER));
-    manager_ = ProfileManager::GetInstance();
+    NewManager();
   }
   void TearDown() override {
-    Brindle::ManagerRegistry::GetInstance()->DestroyManagers(false);
     worker_.reset();
+    owned_.reset();
     data_layer_test::UILoopTest::TearDown();
   }
 
+  // Deletes the manager (as log-out does) and builds the next one.
+  void NewManager() {
+    owned_.reset();
+    owned_ = std::make_unique<ProfileManager>(WSWrapper::GetInstance());
+    manager_ = owned_.get();
+  }
+  // What an operation the test builds itself is built with: it answers the
+  // test's manager.
+  Brindle::ProfileOperationParts Parts() const {
+    Brindle::ProfileOperationParts parts;
+    parts.manager = manager_;
+    parts.transport = WSWrapper::GetInstance();
+    return parts;
+  }
+
   std::unique_ptr<data_layer_test::ParkedThread> worker_;
+  std::unique_ptr<ProfileManager> owned_;
   ProfileManager* manager_ = nullptr;
 };
 
@@ -74,7 +92,8 @@ class AccountServiceTest : public data_layer_test::TempExeDirTest {
   }
 
   void TearDown() override {
-    PushMessageManager::Stop();
+    if (PushMessageManager* push = Brindle::ManagerRegistry::GetInstance()->push_message_manager())
+      push->Stop();
     DataManagerContext::Shutdown();
     ContactOperation::FailPendingDownloads();
     RunPending();

@@ -48,6 +48,12 @@ class FaceRecorder : public FacePhotoCallback {
   ~FaceRecorder() override {}
 };
 
+// Asks for |user_id|'s face photo with requests built by the request
+// factory the service was pointed at.
+void DownloadFacePhoto(int64 user_id, FacePhotoCallback* callback) {
+  ContactOperation::S_DownloadFacePhoto(user_id, callback, WSWrapper::GetInstance());
+}
+
 class InviteObserver : public Brindle::InviteObserver {
  public:
   void OnInviteFriend(bool success, int code, const std::string& text) override {
@@ -87,7 +93,7 @@ TEST_F(AccountServiceTest, PushPollingDeliversAndPollsAgain) {
   EXPECT_EQ("GET", service_.RequestsFor("userrss/test").back().method);
 
   // Stopped while that poll waits: its answer still arrives.
-  PushMessageManager::Stop();
+  PushMessageManager::GetInstance()->Stop();
   account_->QueuePush(kNovice);
   RunUntil([&] { return receiver.lists.size() == 2; });
 }
@@ -98,7 +104,7 @@ TEST_F(AccountServiceTest, PushFailureIsReported) {
   PushMessageManager::GetInstance()->Start(receiver.Messages(), receiver.Failures());
   RunUntil([&] { return !receiver.failures.empty(); });
   EXPECT_EQ(503, receiver.failures[0]);
-  PushMessageManager::Stop();
+  PushMessageManager::GetInstance()->Stop();
 }
 
 TEST_F(AccountServiceTest, DailyUpdatesAreDeciphered) {
@@ -264,12 +270,12 @@ TEST_F(AccountServiceTest, FacePhotosOneDownloadPerUser) {
   account_->SetAvatar(9, "tiny");  // enciphered to 16 bytes: not a picture
   account_->HoldAvatars(true);
   scoped_refptr<FaceRecorder> a(new FaceRecorder), b(new FaceRecorder), c(new FaceRecorder);
-  ContactOperation::S_DownloadFacePhoto(7, a.get());
-  ContactOperation::S_DownloadFacePhoto(8, b.get());
-  ContactOperation::S_DownloadFacePhoto(7, b.get());
-  ContactOperation::S_DownloadFacePhoto(7, c.get());
-  ContactOperation::S_DownloadFacePhoto(0, c.get());  // ignored
-  ContactOperation::S_DownloadFacePhoto(7, nullptr);  // ignored
+  DownloadFacePhoto(7, a.get());
+  DownloadFacePhoto(8, b.get());
+  DownloadFacePhoto(7, b.get());
+  DownloadFacePhoto(7, c.get());
+  DownloadFacePhoto(0, c.get());  // ignored
+  DownloadFacePhoto(7, nullptr);  // ignored
   EXPECT_EQ(4u, ContactOperation::PendingCountForTesting());
   RunUntil([&] { return account_->waiting_avatar_requests() == 2; });
   account_->HoldAvatars(false);
@@ -284,10 +290,10 @@ TEST_F(AccountServiceTest, FacePhotosOneDownloadPerUser) {
   EXPECT_EQ(0u, ContactOperation::PendingCountForTesting());
 
   // Finished downloads are not cached: the next request downloads again.
-  ContactOperation::S_DownloadFacePhoto(7, a.get());
+  DownloadFacePhoto(7, a.get());
   // A picture of 20 bytes or fewer, and a user without one, fail.
-  ContactOperation::S_DownloadFacePhoto(9, a.get());
-  ContactOperation::S_DownloadFacePhoto(10, a.get());
+  DownloadFacePhoto(9, a.get());
+  DownloadFacePhoto(10, a.get());
   RunUntil([&] { return a->answers.size() == 4; });
   EXPECT_EQ(2, account_->avatar_downloads(7));
   for (size_t i = 1; i < a->answers.size(); ++i) {
@@ -301,8 +307,8 @@ TEST_F(AccountServiceTest, FacePhotoWaitersAnsweredAtLogOut) {
   account_->SetAvatar(7, std::string(100, '7'));
   account_->HoldAvatars(true);
   scoped_refptr<FaceRecorder> a(new FaceRecorder), b(new FaceRecorder);
-  ContactOperation::S_DownloadFacePhoto(7, a.get());
-  ContactOperation::S_DownloadFacePhoto(7, b.get());
+  DownloadFacePhoto(7, a.get());
+  DownloadFacePhoto(7, b.get());
   RunUntil([&] { return account_->waiting_avatar_requests() == 1; });
   // Log-out while the download is in flight.
   DataManagerContext::Shutdown();
@@ -320,8 +326,8 @@ class FacePhotoWithoutWorkerTest : public data_layer_test::UILoopTest {};
 
 TEST_F(FacePhotoWithoutWorkerTest, WaitersFailAtOnceWhenTheDownloadCannotBePosted) {
   scoped_refptr<FaceRecorder> a(new FaceRecorder), b(new FaceRecorder);
-  ContactOperation::S_DownloadFacePhoto(5, a.get());
-  ContactOperation::S_DownloadFacePhoto(5, b.get());
+  DownloadFacePhoto(5, a.get());
+  DownloadFacePhoto(5, b.get());
   EXPECT_TRUE(a->answers.empty());  // not inside the call
   RunPending();
   ASSERT_EQ(1u, a->answers.size());
@@ -329,7 +335,7 @@ TEST_F(FacePhotoWithoutWorkerTest, WaitersFailAtOnceWhenTheDownloadCannotBePoste
   EXPECT_FALSE(std::get<1>(a->answers[0]));
   EXPECT_EQ(0u, ContactOperation::PendingCountForTesting());
   // A later request for the same user is not stuck behind the failed one.
-  ContactOperation::S_DownloadFacePhoto(5, a.get());
+  DownloadFacePhoto(5, a.get());
   RunPending();
   EXPECT_EQ(2u, a->answers.size());
 }

@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "core/net/resource_loader_bridge.h"
 #include "core/net/transfer_encryptor.h"
 #include "core/net/ws_client.h"
+#include "core/net/ws_wrapper.h"
 #include "tests/account/account_fixtures.h"
 #include "tests/common/ui_loop_test.h"
 
@@ -229,7 +231,7 @@ TEST_F(ProfileManagerTest, ConfigReplyTable) {
         break;
       default: FAIL();
     }
-    scoped_refptr<ConfigOperation> operation(new ConfigOperation(c.kind));
+    scoped_refptr<ConfigOperation> operation(new ConfigOperation(c.kind, Parts()));
     scoped_refptr<Brindle::ReplyCollector> request = operation->NewRequest();
     request->StartForTesting(Client(c.with_key));
     Feed(request.get(), c.reply);
@@ -285,7 +287,8 @@ TEST_F(ProfileManagerTest, MessageRepliesTable) {
     if (c.space_kind) {
       manager_->GetSpaceInfoUI(42,
                                RecordInto<bool, scoped_refptr<Protobuf::SpaceInfo>>(&space_log));
-      scoped_refptr<ConfigOperation> operation(new ConfigOperation(ConfigOperation::SPACE_INFO));
+      scoped_refptr<ConfigOperation> operation(
+          new ConfigOperation(ConfigOperation::SPACE_INFO, Parts()));
       scoped_refptr<Brindle::ReplyCollector> request = operation->NewRequest();
       request->StartForTesting(client);
       Feed(request.get(), c.reply);
@@ -293,7 +296,7 @@ TEST_F(ProfileManagerTest, MessageRepliesTable) {
       manager_->DownloadProfileUI(L"u@x", L"mail",
                                   RecordInto<bool, scoped_refptr<Protobuf::User>>(&user_log));
       scoped_refptr<ProfileOperation> operation(
-          new ProfileOperation(ProfileOperation::DOWNLOAD_PROFILE, Protobuf::User()));
+          new ProfileOperation(ProfileOperation::DOWNLOAD_PROFILE, Protobuf::User(), Parts()));
       scoped_refptr<Brindle::ReplyCollector> request = operation->NewRequest();
       request->StartForTesting(client);
       Feed(request.get(), c.reply);
@@ -400,15 +403,14 @@ TEST_F(ProfileManagerTest, ResultsAfterLogOutAreDropped) {
   manager_->OnVerifyEmailWork(true, 0);
   manager_->OnDownloadProfileWork(true, new Protobuf::User);
   // ... when log-out deletes the manager.
-  Brindle::ManagerRegistry::GetInstance()->DestroyManagers(false);
+  NewManager();
   EXPECT_TRUE(code.deleted);
   EXPECT_TRUE(user.deleted);
   RunPending();  // must not reach the deleted manager
   EXPECT_TRUE(code.runs.empty());
   EXPECT_TRUE(user.runs.empty());
   // The next manager starts empty.
-  ProfileManager* next = ProfileManager::GetInstance();
-  next->OnVerifyEmailWork(true, 0);
+  manager_->OnVerifyEmailWork(true, 0);
   RunPending();
 }
 
@@ -426,20 +428,36 @@ class Observer : public Brindle::InviteObserver {
   std::vector<std::tuple<bool, int, std::string>> answers;
 };
 
+// The manager is the test's own, built over the request factory.
 class InviteManagerTest : public data_layer_test::UILoopTest {
  protected:
+  void SetUp() override {
+    data_layer_test::UILoopTest::SetUp();
+    manager_ = std::make_unique<Brindle::InviteManager>(WSWrapper::GetInstance());
+  }
+  void TearDown() override {
+    manager_.reset();
+    data_layer_test::UILoopTest::TearDown();
+  }
+
+  scoped_refptr<Brindle::InviteOperation> NewOperation(Brindle::InviteID id) {
+    return new Brindle::InviteOperation(id, manager_.get(), WSWrapper::GetInstance());
+  }
+
   // Runs one invitation for |id| through a delegate fed with |reply|.
   void Answer(Brindle::InviteID id, const Reply& reply) {
-    scoped_refptr<Brindle::InviteOperation> operation(new Brindle::InviteOperation(id));
+    scoped_refptr<Brindle::InviteOperation> operation = NewOperation(id);
     scoped_refptr<Brindle::ReplyCollector> request = operation->NewRequest();
     request->StartForTesting(Client(true));
     Feed(request.get(), reply);
     RunPending();
   }
+
+  std::unique_ptr<Brindle::InviteManager> manager_;
 };
 
 TEST_F(InviteManagerTest, ReplyTable) {
-  Brindle::InviteManager* manager = Brindle::InviteManager::GetInstance();
+  Brindle::InviteManager* manager = manager_.get();
   Observer observer(Brindle::INVITE_FROM_CONTACTS);
   ASSERT_TRUE(manager->AddObserver(&observer));
   const struct {
@@ -469,11 +487,10 @@ TEST_F(InviteManagerTest, ReplyTable) {
 }
 
 TEST_F(InviteManagerTest, RequestThatCannotStartIsAnsweredAsFailed) {
-  Brindle::InviteManager* manager = Brindle::InviteManager::GetInstance();
+  Brindle::InviteManager* manager = manager_.get();
   Observer observer(Brindle::INVITE_FROM_HOME_SPACE);
   manager->AddObserver(&observer);
-  scoped_refptr<Brindle::InviteOperation> operation(
-      new Brindle::InviteOperation(Brindle::INVITE_FROM_HOME_SPACE));
+  scoped_refptr<Brindle::InviteOperation> operation = NewOperation(Brindle::INVITE_FROM_HOME_SPACE);
   operation->StartClient(nullptr);
   RunPending();
   ASSERT_EQ(1u, observer.answers.size());
@@ -482,7 +499,7 @@ TEST_F(InviteManagerTest, RequestThatCannotStartIsAnsweredAsFailed) {
 }
 
 TEST_F(InviteManagerTest, ObserverList) {
-  Brindle::InviteManager* manager = Brindle::InviteManager::GetInstance();
+  Brindle::InviteManager* manager = manager_.get();
   Observer first(Brindle::INVITE_FROM_HOME_TASKS);
   Observer second(Brindle::INVITE_FROM_HOME_TASKS);
   Observer other(Brindle::INVITE_FROM_SHARE_DIALOG);

@@ -121,14 +121,9 @@ base::RepeatingCallback<void(scoped_refptr<PushNotificationList>)> TrackedCallba
   };
 }
 
+// Each manager is built over the test's transport.
 class PushMessageManagerTest : public ::testing::Test {
  protected:
-  void SetUp() override { SetNotificationTransportForTesting(&transport_); }
-  void TearDown() override {
-    PushMessageManager::Stop();
-    SetNotificationTransportForTesting(nullptr);
-  }
-
   // Plays a script: T start, S stop, R answer the oldest poll with one
   // record, r answer it with an empty list, E fail it (code 500), +N move
   // the clock N ms. Tasks due now run after every step.
@@ -146,7 +141,7 @@ class PushMessageManagerTest : public ::testing::Test {
       ClockTransport::Poll* poll = transport_.Outstanding();
       switch (step) {
         case 'T': manager->Start(MessagesTo(receiver), FailuresTo(receiver)); break;
-        case 'S': PushMessageManager::Stop(); break;
+        case 'S': manager->Stop(); break;
         case 'R':
         case 'r':
         case 'E': {
@@ -197,7 +192,7 @@ TEST_F(PushMessageManagerTest, PollChainTable) {
     transport_ = ClockTransport();
     Receiver receiver;
     {
-      PushMessageManager manager;
+      PushMessageManager manager(&transport_);
       Play(&manager, &receiver, c.script);
       EXPECT_EQ(c.polls, transport_.polls.size());
       EXPECT_EQ(c.outstanding, transport_.outstanding_count());
@@ -205,15 +200,38 @@ TEST_F(PushMessageManagerTest, PollChainTable) {
       EXPECT_EQ(c.failures, receiver.failures.size());
       // Never two chains: at most one poll out and no retry beside it.
       EXPECT_LE(transport_.outstanding_count(), 1);
-      PushMessageManager::Stop();
+      manager.Stop();
       transport_.timers.clear();
     }
   }
 }
 
+// The stop is each manager's own: one stopped leaves another polling.
+TEST_F(PushMessageManagerTest, StopIsTheManagersOwn) {
+  ClockTransport other_transport;
+  Receiver receiver;
+  PushMessageManager stopped(&transport_);
+  PushMessageManager polling(&other_transport);
+  stopped.Start(MessagesTo(&receiver), nullptr);
+  polling.Start(MessagesTo(&receiver), nullptr);
+  stopped.Stop();
+  EXPECT_TRUE(stopped.IsStopped());
+  EXPECT_FALSE(polling.IsStopped());
+
+  polling.NotifyGetPushMessages(other_transport.polls[0].chain,
+                                new base::RefCountedString(kOneRecord));
+  other_transport.RunDue();
+  EXPECT_EQ(2u, other_transport.polls.size());
+  stopped.NotifyGetPushMessages(transport_.polls[0].chain, new base::RefCountedString(kOneRecord));
+  transport_.RunDue();
+  EXPECT_EQ(1u, transport_.polls.size());
+  EXPECT_EQ((std::vector<size_t>{1, 1}), receiver.lists);
+  polling.Stop();
+}
+
 TEST_F(PushMessageManagerTest, FailureCodeAndPostingLocations) {
   Receiver receiver;
-  PushMessageManager manager;
+  PushMessageManager manager(&transport_);
   manager.Start(MessagesTo(&receiver), FailuresTo(&receiver));
   ASSERT_EQ(1u, transport_.polls.size());
   manager.NotifyGetPushMessagesFailed(transport_.polls[0].chain, 0);
@@ -225,7 +243,7 @@ TEST_F(PushMessageManagerTest, FailureCodeAndPostingLocations) {
   transport_.Advance(5000);
   manager.NotifyGetPushMessages(transport_.polls[1].chain, new base::RefCountedString(kOneRecord));
   EXPECT_STREQ("PushMessageManager::NotifyGetPushMessages", transport_.locations.back().c_str());
-  PushMessageManager::Stop();
+  manager.Stop();
 }
 
 TEST_F(PushMessageManagerTest, CallbacksAreReplacedAsDocumented) {
@@ -233,7 +251,7 @@ TEST_F(PushMessageManagerTest, CallbacksAreReplacedAsDocumented) {
   bool deleted1 = false, deleted2 = false;
   Receiver receiver;
   {
-    PushMessageManager manager;
+    PushMessageManager manager(&transport_);
     Tracker* first_tracker = new Tracker(&runs1, &deleted1);
     PushMessageManager::MessageCallback first = TrackedCallback(first_tracker);
     manager.Start(first, FailuresTo(&receiver));
@@ -244,7 +262,7 @@ TEST_F(PushMessageManagerTest, CallbacksAreReplacedAsDocumented) {
 
     // The same callback again is kept; an empty failure callback keeps the
     // stored one.
-    PushMessageManager::Stop();
+    manager.Stop();
     manager.Start(first, nullptr);
     first.Reset();  // Only the manager's copy is left.
     EXPECT_FALSE(deleted1);
@@ -252,7 +270,7 @@ TEST_F(PushMessageManagerTest, CallbacksAreReplacedAsDocumented) {
     EXPECT_EQ(std::vector<int32>{404}, receiver.failures);
 
     // A new message callback deletes the old one.
-    PushMessageManager::Stop();
+    manager.Stop();
     manager.Start(TrackedCallback(new Tracker(&runs2, &deleted2)), nullptr);
     EXPECT_TRUE(deleted1);
     manager.NotifyGetPushMessages(transport_.polls.back().chain,
@@ -260,7 +278,7 @@ TEST_F(PushMessageManagerTest, CallbacksAreReplacedAsDocumented) {
     EXPECT_EQ(1, runs2);
 
     // Empty is stored as given: polling goes on, nothing is reported.
-    PushMessageManager::Stop();
+    manager.Stop();
     manager.Start(nullptr, nullptr);
     EXPECT_TRUE(deleted2);
     size_t polls = transport_.polls.size();
@@ -268,13 +286,13 @@ TEST_F(PushMessageManagerTest, CallbacksAreReplacedAsDocumented) {
                                   new base::RefCountedString(kOneRecord));
     transport_.RunDue();
     EXPECT_EQ(polls + 1, transport_.polls.size());
-    PushMessageManager::Stop();
+    manager.Stop();
   }
 }
 
 TEST_F(PushMessageManagerTest, MalformedReplyIsNotReportedAndPollingGoesOn) {
   Receiver receiver;
-  PushMessageManager manager;
+  PushMessageManager manager(&transport_);
   manager.Start(MessagesTo(&receiver), nullptr);
   const char* const bodies[] = {"", "not json", "{}", "[1,2]", "[{\"id\":\"1\"}]"};
   // (What is no list waits the pause of a failed poll before the next.)
@@ -286,16 +304,15 @@ TEST_F(PushMessageManagerTest, MalformedReplyIsNotReportedAndPollingGoesOn) {
   transport_.Advance(PushMessageManager::kRetryDelayMs);
   EXPECT_TRUE(receiver.lists.empty());
   EXPECT_EQ(7u, transport_.polls.size());
-  PushMessageManager::Stop();
+  manager.Stop();
 }
 
 TEST(DailyUpdateManagerTest, EveryReplyGoesToTheLastCallback) {
   ClockTransport transport;
-  SetNotificationTransportForTesting(&transport);
   int runs1 = 0, runs2 = 0;
   bool deleted1 = false, deleted2 = false;
   {
-    DailyUpdateManager manager;
+    DailyUpdateManager manager(&transport);
     Tracker* first_tracker = new Tracker(&runs1, &deleted1);
     DailyUpdateManager::UpdatesCallback first = TrackedCallback(first_tracker);
     manager.GetDailyUpdates(100, 0, 0, first);
@@ -323,7 +340,6 @@ TEST(DailyUpdateManagerTest, EveryReplyGoesToTheLastCallback) {
     EXPECT_EQ(0u, second->last_size);
   }
   EXPECT_TRUE(deleted2);
-  SetNotificationTransportForTesting(nullptr);
 }
 
 }  // namespace

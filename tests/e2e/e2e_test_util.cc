@@ -93,7 +93,7 @@ void E2ETest::AddServices() {
 }
 
 // The program's log-out stops the push polls before the data layer.
-void E2ETest::ReleaseServices() { PushMessageManager::Stop(); }
+void E2ETest::ReleaseServices() { PushMessageManager::GetInstance()->Stop(); }
 
 void E2ETest::RemoveServices() {
   account_service_.reset();

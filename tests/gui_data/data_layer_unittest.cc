@@ -7,6 +7,7 @@
 #include "brindle/shell/program_root.h"
 #include "core/context/data_manager_context.h"
 #include "core/context/manager_registry.h"
+#include "core/net/ws_wrapper.h"
 #include "core/runtime/event_notification.h"
 #include "tests/gui_common/gui_test.h"
 
@@ -47,7 +48,7 @@ TEST_F(DataLayerChoiceTest, TheRealLayerWorksThroughTheServicesItIsGiven) {
   context.LoadProviderConfigFrom(config);
   Brindle::ManagerRegistry registry;
   {
-    RealDataLayer layer(DataServices{&registry, &context});
+    RealDataLayer layer(DataServices{&registry, &context, WSWrapper::GetInstance()});
 
     EXPECT_EQ("own.example/root/", layer.GetServerPath());
     EXPECT_NE(DataManagerContext::GetInstance()->server_path(), layer.GetServerPath());

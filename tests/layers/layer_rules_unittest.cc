@@ -46,6 +46,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -338,11 +339,8 @@ struct KnownKnot {
   const char* reason;
 };
 
-constexpr KnownKnot kKnownKnots[] = {
-    {"core/account",
-     "the profile manager and its config and profile operations include each other; to be untied "
-     "by handing the operations what they use"},
-};
+// None is left: a new one needs its reason here.
+const std::vector<KnownKnot> kKnownKnots = {};
 
 // The unit of a source: its path without the extension (x.h and x.cc are
 // one unit, "x").
@@ -775,6 +773,71 @@ TEST(LayerRules, TheLibraryIsHandedItsParts) {
         ADD_FAILURE() << stem << " and " << other << " include each other (round a cycle)";
     }
   }
+}
+
+// --- core/account is handed its parts ---
+
+// The part look-ups in the code of `text`, as (line, name): a singleton's
+// accessor called (X::GetInstance(), X::GetIfExists()), the event hub's
+// static notices (PostNotify, BindNotify), which find the hub themselves.
+// An accessor's own declaration ("static X* GetInstance();") is no look-up.
+std::vector<std::pair<int, std::string>> PartLookups(const std::string& text) {
+  static const std::regex kAccessorDeclaration(
+      R"(^\s*static\s+[A-Za-z_][A-Za-z_0-9:]*\s*\*\s*(GetInstance|GetIfExists)\s*\(\s*\)\s*;\s*$)");
+  std::vector<std::pair<int, std::string>> found;
+  const std::vector<std::string> code_lines = CodeLines(text);
+  for (size_t i = 0; i < code_lines.size(); ++i) {
+    const std::string& code = code_lines[i];
+    if (std::regex_match(code, kAccessorDeclaration)) continue;
+    for (const char* name : {"GetInstance", "GetIfExists", "PostNotify", "BindNotify"}) {
+      if (CallsName(code, name)) found.emplace_back(static_cast<int>(i) + 1, name);
+    }
+  }
+  return found;
+}
+
+TEST(LayerRules, PartLookupsAreCallsNotAccessorDeclarations) {
+  const struct Case {
+    const char* code;
+    std::vector<std::pair<int, std::string>> want;
+  } cases[] = {
+      {"  static AccountManager* GetInstance();\n"
+       "static cache::CacheManager *GetInstance ( ) ;  // the registry answers it\n"
+       "  static Store* GetIfExists();\n",
+       {}},
+      {"  client = WSWrapper::GetInstance()->Login(version, account);\n"
+       "static WSWrapper* transport = WSWrapper::GetInstance();\n"
+       "  static ProfileManager* GetInstance(); Foo::GetInstance();\n"
+       "auto* s = Store::GetIfExists ();\n",
+       {{1, "GetInstance"}, {2, "GetInstance"}, {3, "GetInstance"}, {4, "GetIfExists"}}},
+      {"  EventNotification::PostNotify(FROM_HERE, &Hub::NotifyX, 1);\n"
+       "  base::OnceClosure c = EventNotification::BindNotify(&Hub::NotifyY);\n",
+       {{1, "PostNotify"}, {2, "BindNotify"}}},
+      {"// WSWrapper::GetInstance() in a comment\n"
+       "/* ProfileManager::GetInstance()\n"
+       "*/ m_transport->GetUserTasks();\n"
+       "int MyGetInstance = 0; x.GetInstanceCount();\n",
+       {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.want, PartLookups(c.code)) << c.code;
+}
+
+// core/account builds each manager and operation with the parts it uses,
+// handed in by the composition (core/context/): the request factory, the
+// places of the data layer, the hand-backs of the profile operations. None of
+// its code looks a part up; its managers' own accessors are declared there
+// (the composition answers them) and are no look-up.
+TEST(LayerRules, TheAccountIsHandedItsParts) {
+  int files = 0;
+  ForEachSource(fs::path(BRINDLE_SOURCE_DIR), "core/account",
+                [&](const std::string& file, const std::string& text) {
+                  ++files;
+                  for (const auto& [line, name] : PartLookups(text)) {
+                    ADD_FAILURE() << file << ":" << line << ": looks a part up (" << name
+                                  << "); take it from the constructor";
+                  }
+                });
+  EXPECT_GT(files, 10) << "the scan found core/account";
 }
 
 // --- No page is read through the view registry ---

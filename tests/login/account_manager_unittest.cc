@@ -10,6 +10,7 @@
 #include "base/waitable_event.h"
 #include "core/account/account_db.h"
 #include "core/account/account_manager.h"
+#include "core/account/account_places.h"
 #include "core/context/configuration.h"
 #include "core/context/data_manager_context.h"
 #include "core/context/manager_registry.h"
@@ -234,6 +235,50 @@ TEST_F(AccountManagerTest, FreshDatabaseHasNoLastAccount) {
   EXPECT_EQ(L"", last.login_id);
   EXPECT_EQ("", last.type);
   EXPECT_EQ("", last.token);
+}
+
+// Places of a test's own: a folder, and the users it was told signed in.
+class RecordingPlaces : public Brindle::AccountPlaces {
+ public:
+  explicit RecordingPlaces(const FilePath& folder) : folder_(folder) {}
+  FilePath AccountDataFolder() override { return folder_; }
+  void OpenSignedInUser(const std::wstring& user_id) override { signed_in.push_back(user_id); }
+
+  std::vector<std::wstring> signed_in;  // written on Worker, read once it is flushed
+
+ private:
+  FilePath folder_;
+};
+
+// A manager built with places of its own keeps "system.db" in their folder
+// and tells them, not the process's data layer, who signed in.
+TEST_F(AccountManagerTest, WorksInThePlacesItIsBuiltWith) {
+  AddUser("alice@x.cn", "pw", 42, "alice");
+  const FilePath folder = data_dir_.Append("own places");
+  ASSERT_TRUE(file_util::CreateDirectory(folder));
+  RecordingPlaces places(folder);
+  {
+    AccountManager manager(&places, WSWrapper::GetInstance());
+    LoginResult result;
+    manager.Login(kVersion, L"alice@x.cn", L"mail", L"pw", false,
+                  std::bind_front(&LoginResult::OnLogin, &result));
+    RunUntil([&result]() { return result.done; });
+    FlushWorker();
+    ASSERT_EQ(AccountManager::LOGIN_STATUS_OK, result.status);
+    EXPECT_EQ(std::vector<std::wstring>{L"42"}, places.signed_in);
+    EXPECT_NE(data_dir_.Append("42"), DataManagerContext::GetCurUserFolder());
+
+    LastAccount last;
+    manager.GetLastAccount(std::bind_front(&LastAccount::OnLastAccount, &last));
+    RunUntil([&last]() { return last.calls > 0; });
+    manager.GetLastAccount(nullptr);
+    EXPECT_EQ(L"alice@x.cn", last.login_id);
+    EXPECT_TRUE(file_util::PathExists(folder.Append("system.db")));
+
+    manager.Final();
+    // The manager goes once DB, where it closes its database, has stopped.
+    DataManagerContext::Shutdown();
+  }
 }
 
 TEST_F(AccountManagerTest, TheRoadOfALogIn) {

@@ -231,7 +231,7 @@ TEST_F(LongOutageTest, EveryQueuedPhotoArrivesAfterCutsOfMinutesAndAnHour) {
     EXPECT_LE(TimeToResume(), 5000);
     ExpectAllArrived(files, &imported);
   }
-  PushMessageManager::Stop();
+  PushMessageManager::GetInstance()->Stop();
 }
 
 // The service answers errors (5xx) or resets, to the photos' parts, their

@@ -63,12 +63,11 @@ TEST(PushPollPauseTest, OnlyAListIsPolledAgainAtOnce) {
       {"no body", nullptr, false},
   };
   ClockedTransport transport;
-  SetNotificationTransportForTesting(&transport);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     transport = ClockedTransport();
     {
-      PushMessageManager manager;
+      PushMessageManager manager(&transport);
       manager.Start(nullptr, nullptr);
       ASSERT_EQ(1u, transport.chains.size());
       // Answered the same way three times in a row.
@@ -85,11 +84,10 @@ TEST(PushPollPauseTest, OnlyAListIsPolledAgainAtOnce) {
         }
         EXPECT_EQ(static_cast<size_t>(round + 1), transport.chains.size());
       }
-      PushMessageManager::Stop();
+      manager.Stop();
       transport.timers.clear();
     }
   }
-  SetNotificationTransportForTesting(nullptr);
 }
 
 }  // namespace

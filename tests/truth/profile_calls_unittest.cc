@@ -45,16 +45,16 @@ TEST_F(ProfileManagerTest, CallsThatCannotGoOutAreAnsweredAsFailed) {
     const char* name;
     std::function<void(ProfileManager*, Logs*)> call;
     // The operation of the call, started without a client.
-    std::function<void()> start_without_client;
+    std::function<void(const Brindle::ProfileOperationParts&)> start_without_client;
   } cases[] = {
       {"profile download",
        [](ProfileManager* m, Logs* l) {
          m->DownloadProfileUI(L"l", L"t",
                               RecordInto<bool, scoped_refptr<Protobuf::User>>(&l->user));
        },
-       [] {
+       [](const Brindle::ProfileOperationParts& parts) {
          scoped_refptr<ProfileOperation> op(
-             new ProfileOperation(ProfileOperation::DOWNLOAD_PROFILE, Protobuf::User()));
+             new ProfileOperation(ProfileOperation::DOWNLOAD_PROFILE, Protobuf::User(), parts));
          op->StartRequest(nullptr);
        }},
       {"profile upload",
@@ -62,57 +62,59 @@ TEST_F(ProfileManagerTest, CallsThatCannotGoOutAreAnsweredAsFailed) {
          m->UploadProfileUI(Protobuf::User(),
                             RecordInto<bool, scoped_refptr<Protobuf::User>>(&l->user));
        },
-       [] {
+       [](const Brindle::ProfileOperationParts& parts) {
          scoped_refptr<ProfileOperation> op(
-             new ProfileOperation(ProfileOperation::UPLOAD_PROFILE, Protobuf::User()));
+             new ProfileOperation(ProfileOperation::UPLOAD_PROFILE, Protobuf::User(), parts));
          op->StartRequest(nullptr);
        }},
       {"storage space",
        [](ProfileManager* m, Logs* l) {
          m->GetSpaceInfoUI(42, RecordInto<bool, scoped_refptr<Protobuf::SpaceInfo>>(&l->space));
        },
-       [] {
-         scoped_refptr<ConfigOperation>(new ConfigOperation(ConfigOperation::SPACE_INFO))
+       [](const Brindle::ProfileOperationParts& parts) {
+         scoped_refptr<ConfigOperation>(new ConfigOperation(ConfigOperation::SPACE_INFO, parts))
              ->StartRequest(nullptr);
        }},
       {"password",
        [](ProfileManager* m, Logs* l) {
          m->UpdatePasswordUI(L"t", L"l", L"o", L"n", RecordInto<bool, int>(&l->code));
        },
-       [] {
-         scoped_refptr<ConfigOperation>(new ConfigOperation(ConfigOperation::UPDATE_PASSWORD))
+       [](const Brindle::ProfileOperationParts& parts) {
+         scoped_refptr<ConfigOperation>(
+             new ConfigOperation(ConfigOperation::UPDATE_PASSWORD, parts))
              ->StartRequest(nullptr);
        }},
       {"e-mail code",
        [](ProfileManager* m, Logs* l) {
          m->RequestVerifyCodeForEmailUI(L"a@b", RecordInto<bool, int>(&l->code));
        },
-       [] {
-         scoped_refptr<ConfigOperation>(new ConfigOperation(ConfigOperation::VERIFY_CODE_FOR_EMAIL))
+       [](const Brindle::ProfileOperationParts& parts) {
+         scoped_refptr<ConfigOperation>(
+             new ConfigOperation(ConfigOperation::VERIFY_CODE_FOR_EMAIL, parts))
              ->StartRequest(nullptr);
        }},
       {"e-mail verification",
        [](ProfileManager* m, Logs* l) {
          m->VerifyEmailUI(L"t", L"l", L"a@b", L"1", RecordInto<bool, int>(&l->code));
        },
-       [] {
-         scoped_refptr<ConfigOperation>(new ConfigOperation(ConfigOperation::VERIFY_EMAIL))
+       [](const Brindle::ProfileOperationParts& parts) {
+         scoped_refptr<ConfigOperation>(new ConfigOperation(ConfigOperation::VERIFY_EMAIL, parts))
              ->StartRequest(nullptr);
        }},
       {"avatar upload",
        [](ProfileManager* m, Logs* l) {
          m->UploadPhotoUI(L"t", L"l", "jpeg", RecordInto<bool, int>(&l->code));
        },
-       [] {
-         scoped_refptr<ConfigOperation>(new ConfigOperation(ConfigOperation::UPLOAD_PHOTO))
+       [](const Brindle::ProfileOperationParts& parts) {
+         scoped_refptr<ConfigOperation>(new ConfigOperation(ConfigOperation::UPLOAD_PHOTO, parts))
              ->StartRequest(nullptr);
        }},
       {"avatar download",
        [](ProfileManager* m, Logs* l) {
          m->DownloadPhotoUI(L"t", L"l", RecordInto<bool, int, std::string>(&l->photo));
        },
-       [] {
-         scoped_refptr<ConfigOperation>(new ConfigOperation(ConfigOperation::DOWNLOAD_PHOTO))
+       [](const Brindle::ProfileOperationParts& parts) {
+         scoped_refptr<ConfigOperation>(new ConfigOperation(ConfigOperation::DOWNLOAD_PHOTO, parts))
              ->StartRequest(nullptr);
        }},
   };
@@ -121,7 +123,7 @@ TEST_F(ProfileManagerTest, CallsThatCannotGoOutAreAnsweredAsFailed) {
     // The request cannot start: the waiting call hears of it.
     Logs waiting;
     c.call(manager_, &waiting);
-    c.start_without_client();
+    c.start_without_client(Parts());
     EXPECT_EQ(0u, waiting.runs());
     RunPending();
     EXPECT_EQ(1u, waiting.runs());
