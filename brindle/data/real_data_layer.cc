@@ -109,7 +109,13 @@ void RealDataLayer::GetCurrentAccount(int64* user_id, std::wstring* login_id,
   registry()->GetAccountManager()->GetCurrentAccount(user_id, login_id, account_type);
 }
 
-int64 RealDataLayer::CurrentUserId() { return g_currentUserId.load(); }
+int64 RealDataLayer::CurrentUserId() {
+  // Nobody is signed in while the data layer holds no account manager.
+  int64 user_id = -1;
+  if (Brindle::AccountManager* account = registry()->account_manager())
+    account->GetCurrentAccount(&user_id, nullptr, nullptr);
+  return user_id;
+}
 
 void RealDataLayer::GetUserTasks(UserTasksCallback callback) {
   registry()->GetAccountManager()->GetUserTasks(std::move(callback));

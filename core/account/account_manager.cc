@@ -24,8 +24,6 @@
 #include "core/runtime/brindle_thread.h"
 #include "core/sql/meta_table.h"
 
-std::atomic<int64> g_currentUserId{-1};
-
 namespace Brindle {
 
 namespace {
@@ -233,9 +231,9 @@ void AccountManager::OnLoginOK(scoped_refptr<Protobuf::Account> account, bool re
   {
     base::AutoLock lock(m_accountLock);
     m_account = account;
+    m_userId = account->user_id();
   }
   LOG(INFO) << "AccountManager::OnLoginOK";
-  g_currentUserId.store(account->user_id());
   m_places->OpenSignedInUser(UTF8ToWide(base::Int64ToString(account->user_id())));
   m_transport->SetTransferKey(account->encrypt_key());
 
@@ -312,12 +310,14 @@ void AccountManager::OnGetLastAccount(std::wstring login_id, std::string account
 void AccountManager::GetCurrentAccount(int64* user_id, std::wstring* login_id,
                                        std::wstring* account_type) {
   scoped_refptr<Protobuf::Account> account;
+  int64 signed_in = -1;
   {
     base::AutoLock lock(m_accountLock);
     account = m_account;
+    signed_in = m_userId;
   }
   if (!account) {
-    if (user_id) *user_id = g_currentUserId.load();
+    if (user_id) *user_id = signed_in;
     if (login_id) login_id->clear();
     if (account_type) account_type->clear();
     return;

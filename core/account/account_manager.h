@@ -25,9 +25,6 @@ namespace sql {
 class MetaTable;
 }
 
-// The id of the signed-in user; -1 until the first successful log-in.
-extern std::atomic<int64> g_currentUserId;
-
 class WSWrapper;
 
 namespace Brindle {
@@ -99,8 +96,7 @@ class AccountManager : private ReplyCollector::Owner {
                       const std::wstring& account_type, const std::string& token, bool remember,
                       LoginCallback callback);
   void GetLastAccount(LastAccountCallback callback);
-  // From the signed-in account; before the first log-in 0 (or -1 when never
-  // signed in) and empty texts.
+  // From the signed-in account; before a log-in -1 and empty texts.
   void GetCurrentAccount(int64* user_id, std::wstring* login_id, std::wstring* account_type);
   void GetCurrentAccount(std::wstring* login_id, std::wstring* account_type);
   void GetUserTasks(UserTasksCallback callback);
@@ -146,8 +142,10 @@ class AccountManager : private ReplyCollector::Owner {
   UserTasksCallback m_userTasksCallback;
   scoped_refptr<internal::LoginRequest> m_loginRequest;
   std::atomic<bool> m_uninitialize;
-  base::Lock m_accountLock;  // guards m_account
+  base::Lock m_accountLock;  // guards m_account and m_userId
   scoped_refptr<Protobuf::Account> m_account;
+  // The id of the signed-in user; -1 until a log-in succeeds.
+  int64 m_userId = -1;
   // Looked at on the UI thread only.
   base::WeakPtrFactory<AccountManager> m_weakFactory;
 

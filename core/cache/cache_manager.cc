@@ -161,9 +161,10 @@ struct CacheManager::FlushSignal {
 const char CacheManager::kKeptWritesName[] = "photo.db-unsaved";
 
 CacheManager::CacheManager(const FilePath& user_folder, const FilePath& cache_folder,
-                           const FilePath& spare_folder)
+                           const FilePath& spare_folder, int64 user_id)
     : m_dbInitialized(false),
       m_metaTable(nullptr),
+      m_userId(user_id),
       m_userFolder(user_folder),
       m_spareFolder(spare_folder),
       m_repository(new FileRepository(cache_folder)),
@@ -187,6 +188,13 @@ void CacheManager::SetBusyHandler(BusyHandler handler) {
 }
 
 void CacheManager::SetNoticeSink(NoticeSink sink) { m_noticeSink = std::move(sink); }
+
+// static
+CacheManager::NoticeSink CacheManager::NoticesTo(Brindle::EventNotification* hub) {
+  return [hub](const scoped_refptr<CacheNotice>& notice) {
+    Brindle::PostToHub(hub, FROM_HERE, &Brindle::EventNotification::NotifyCacheNotice, notice);
+  };
+}
 
 void CacheManager::SetRestoredUploadsSink(RestoredUploadsSink sink) {
   m_restoredUploadsSink = std::move(sink);
@@ -480,12 +488,7 @@ bool CacheManager::OnOpened() {
 }
 
 void CacheManager::Tell(const scoped_refptr<CacheNotice>& notice) {
-  if (m_noticeSink) {
-    m_noticeSink(notice);
-    return;
-  }
-  Brindle::EventNotification::PostNotify(FROM_HERE, &Brindle::EventNotification::NotifyCacheNotice,
-                                         notice);
+  if (m_noticeSink) m_noticeSink(notice);
 }
 
 // --- The write queue -------------------------------------------------------

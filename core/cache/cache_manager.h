@@ -37,6 +37,9 @@ class MetaTable;
 class Statement;
 }  // namespace sql
 class PhotoDB;
+namespace Brindle {
+class EventNotification;
+}  // namespace Brindle
 
 namespace cache {
 
@@ -102,13 +105,21 @@ class CacheManager {
   // The name of the file that keeps unstored writes over an exit.
   static const char kKeptWritesName[];
 
-  // Opens the current user's cache (folders from the data-layer context).
-  CacheManager();
+  // The user id of a cache made for nobody in particular (tools, tests of
+  // the storage alone).
+  static const int64 kNoUser = -1;
+
+  // Opens the cache of the signed-in user |user_id| (folders from the
+  // data-layer context).
+  explicit CacheManager(int64 user_id);
   // The same on folders of the caller's choice (tests, tools). Writes that
   // cannot be kept beside the database go to |spare_folder| (none: empty).
   CacheManager(const FilePath& user_folder, const FilePath& cache_folder,
-               const FilePath& spare_folder = FilePath());
+               const FilePath& spare_folder = FilePath(), int64 user_id = kNoUser);
   ~CacheManager();
+
+  // The user the cache was made for: the owner of its contacts.
+  int64 user_id() const { return m_userId; }
 
   static CacheManager* GetInstance();
 
@@ -129,10 +140,13 @@ class CacheManager {
   //   (the default waits a few seconds, sleeping);
   typedef sql::Connection::BusyHandler BusyHandler;
   void SetBusyHandler(BusyHandler handler);
-  // - who hears what the user is told (the default posts it to the event
-  //   hub, EventNotification::NotifyCacheNotice);
+  // - who hears what the user is told (nobody by default; the program
+  //   hands the notices to its event hub, NoticesTo);
   typedef std::function<void(const scoped_refptr<CacheNotice>&)> NoticeSink;
   void SetNoticeSink(NoticeSink sink);
+  // A sink that posts each notice to |hub| on the UI thread
+  // (EventNotification::NotifyCacheNotice); with no hub nobody hears.
+  static NoticeSink NoticesTo(Brindle::EventNotification* hub);
   // - who hears of queued uploads kept from the last run (the file of kept
   //   writes) that were stored only after the upload list had been read
   //   (the database was full or busy at the start): their photo ids, on the
@@ -657,6 +671,7 @@ class CacheManager {
   // The damage failures of the connection when it was opened.
   uint64 m_damageMark = 0;
   sql::MetaTable* m_metaTable;
+  const int64 m_userId;
   FilePath m_userFolder;
   FilePath m_spareFolder;
   std::unique_ptr<FileRepository> m_repository;

@@ -7,7 +7,6 @@
 #include "base/logging.h"
 #include "base/string_util.h"
 #include "base/weak_ptr.h"
-#include "core/account/account_manager.h"
 #include "core/cache/cache_db_task.h"
 #include "core/cache/cache_manager.h"
 #include "core/cache/photo_db.h"
@@ -301,7 +300,7 @@ void CacheManager::AsyncSetContact(const scoped_refptr<Protobuf::User>& user) {
   if (!user || !user->has_id()) return;
   sql::Statement* statement =
       NewWriteStatement("REPLACE INTO Contacts VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
-  statement->BindInt64(0, g_currentUserId.load());
+  statement->BindInt64(0, m_userId);
   statement->BindInt64(1, user->id());
   statement->BindString(2, user->nick_name());
   statement->BindNull(3);  // The service tells no time for it.

@@ -7,9 +7,9 @@
 
 namespace cache {
 
-CacheManager::CacheManager()
+CacheManager::CacheManager(int64 user_id)
     : CacheManager(DataManagerContext::GetCurUserFolder(), DataManagerContext::GetCacheFolder(),
-                   DataManagerContext::GetSpareFolder()) {}
+                   DataManagerContext::GetSpareFolder(), user_id) {}
 
 }  // namespace cache
 

@@ -1,12 +1,14 @@
 #include "core/context/manager_registry.h"
 
 #include "base/singleton.h"
+#include "base/string_number_conversions.h"
 #include "core/account/account_manager.h"
 #include "core/account/invite_manager.h"
 #include "core/account/profile_manager.h"
 #include "core/account/push_message_manager.h"
 #include "core/cache/cache_manager.h"
 #include "core/context/context_account_places.h"
+#include "core/context/data_manager_context.h"
 #include "core/context/transfer_defaults.h"
 #include "core/image/image_copies.h"
 #include "core/library/photo_provider.h"
@@ -89,6 +91,15 @@ TransferParts MakeTransferParts(ManagerRegistry* registry) {
   return parts;
 }
 
+// The user the data-layer context has opened the folders of (decimal id);
+// none before the first log-in.
+int64 SignedInUserId() {
+  int64 user_id = cache::CacheManager::kNoUser;
+  if (!base::StringToInt64(DataManagerContext::GetInstance()->user_id(), &user_id))
+    return cache::CacheManager::kNoUser;
+  return user_id;
+}
+
 // Makes the manager of |slot| with |make| unless it is there.
 template <class T, class Make>
 T* CreateOnce(base::Lock* lock, std::atomic<T*>* slot, Make make) {
@@ -138,7 +149,20 @@ PhotoExporter* ManagerRegistry::GetPhotoExporter() {
   return CreateOnce(&m_lock, &m_photoExporter, [&parts]() { return new PhotoExporter(parts); });
 }
 
-SyncManager* ManagerRegistry::GetSyncManager() { return GetOrCreate(&m_syncManager); }
+// Made with the transport and the hub of the process; the signed-in user's
+// cache, provider and import queue are asked for at each use (they are made
+// at log-in, and anew for the next user).
+SyncManager* ManagerRegistry::GetSyncManager() {
+  if (SyncManager* made = m_syncManager.load(std::memory_order_acquire)) return made;
+  // Gathered before the lock: the hub may be made on the way.
+  SyncParts parts;
+  parts.cache = [this]() { return GetCacheManager(); };
+  parts.provider = [this]() { return GetPhotoProvider(); };
+  parts.importer = [this]() { return GetPhotoImporter(); };
+  parts.transport = WSWrapper::GetInstance();
+  parts.hub = GetEventNotification();
+  return CreateOnce(&m_lock, &m_syncManager, [&parts]() { return new SyncManager(parts); });
+}
 
 DailyUpdateManager* ManagerRegistry::GetDailyUpdateManager() {
   return GetOrCreate(&m_dailyUpdateManager, WSWrapper::GetInstance());
@@ -148,7 +172,19 @@ PushMessageManager* ManagerRegistry::GetPushMessageManager() {
   return GetOrCreate(&m_pushMessageManager, WSWrapper::GetInstance());
 }
 
-cache::CacheManager* ManagerRegistry::GetCacheManager() { return GetOrCreate(&m_cacheManager); }
+// Made for the signed-in user (the one whose folders the context opened);
+// what the user is told goes to the hub.
+cache::CacheManager* ManagerRegistry::GetCacheManager() {
+  if (cache::CacheManager* made = m_cacheManager.load(std::memory_order_acquire)) return made;
+  // Gathered before the lock: the hub may be made on the way.
+  const int64 user_id = SignedInUserId();
+  EventNotification* hub = GetEventNotification();
+  return CreateOnce(&m_lock, &m_cacheManager, [user_id, hub]() {
+    cache::CacheManager* cache = new cache::CacheManager(user_id);
+    cache->SetNoticeSink(cache::CacheManager::NoticesTo(hub));
+    return cache;
+  });
+}
 
 ProfileManager* ManagerRegistry::GetProfileManager() {
   return GetOrCreate(&m_profileManager, WSWrapper::GetInstance());

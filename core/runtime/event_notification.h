@@ -118,30 +118,15 @@ class OperationResultObserver {
 
 // The event hub. Lists are changed and notified on the UI thread only;
 // observers are called in the order they were added. Producers on other
-// threads use PostNotify, which copies the arguments into a task for thread 0
-// (a post after the UI loop has ended reaches nobody).
+// threads are handed the hub and use PostToHub, which copies the arguments
+// into a task for thread 0 (a post after the UI loop has ended reaches
+// nobody).
 class EventNotification {
  public:
   EventNotification();
   ~EventNotification();
 
   static EventNotification* GetInstance();
-
-  // A closure that calls |method| of the hub with copies of |args|.
-  template <class Method, class... Args>
-  static base::OnceClosure BindNotify(Method method, Args&&... args) {
-    return [hub = GetInstance(), method,
-            stored = std::tuple<std::decay_t<Args>...>(std::forward<Args>(args)...)]() mutable {
-      std::apply([&](auto&... xs) { (hub->*method)(xs...); }, stored);
-    };
-  }
-  // Posts |method| with copies of |args| to the UI thread.
-  template <class Method, class... Args>
-  static bool PostNotify(const tracked_objects::Location& from_here, Method method,
-                         Args&&... args) {
-    return BrindleThread::PostTask(BrindleThread::UI, from_here,
-                                   BindNotify(method, std::forward<Args>(args)...));
-  }
 
   void AddObserver(DataEventObserver* observer);
   void RemoveObserver(DataEventObserver* observer);
@@ -198,6 +183,26 @@ class EventNotification {
 
   DISALLOW_COPY_AND_ASSIGN(EventNotification);
 };
+
+// A closure that calls |method| of |hub| with copies of |args|; it does
+// nothing when there is no hub.
+template <class Method, class... Args>
+base::OnceClosure BindToHub(EventNotification* hub, Method method, Args&&... args) {
+  return [hub, method,
+          stored = std::tuple<std::decay_t<Args>...>(std::forward<Args>(args)...)]() mutable {
+    if (hub) std::apply([&](auto&... xs) { (hub->*method)(xs...); }, stored);
+  };
+}
+
+// Posts |method| of |hub| with copies of |args| to the UI thread; false when
+// there is no hub or the post was refused.
+template <class Method, class... Args>
+bool PostToHub(EventNotification* hub, const tracked_objects::Location& from_here, Method method,
+               Args&&... args) {
+  if (!hub) return false;
+  return BrindleThread::PostTask(BrindleThread::UI, from_here,
+                                 BindToHub(hub, method, std::forward<Args>(args)...));
+}
 
 }  // namespace Brindle
 

@@ -4,7 +4,6 @@
 
 #include "base/logging.h"
 #include "base/message_loop.h"
-#include "core/account/account_manager.h"
 #include "core/library/photo_provider.h"
 #include "core/net/ws_wrapper.h"
 #include "core/runtime/event_notification.h"
@@ -18,8 +17,8 @@ bool IsExternalType(int type) { return type >= Protobuf::LINKED_IN; }
 
 }  // namespace
 
-SyncAlbums::SyncAlbums(Host* host)
-    : SyncRun(host, ALBUMS),
+SyncAlbums::SyncAlbums(Host* host, const SyncParts& parts)
+    : SyncRun(host, ALBUMS, parts),
       m_albumListCompared(false),
       m_albumPhotosDone(false),
       m_detailsDone(false),
@@ -38,8 +37,6 @@ SyncAlbums::SyncAlbums(Host* host)
 
 SyncAlbums::~SyncAlbums() {}
 
-cache::CacheManager* SyncAlbums::cache() const { return cache::CacheManager::GetInstance(); }
-
 // Requests --------------------------------------------------------------------
 
 void SyncAlbums::ClearWork() {
@@ -56,8 +53,8 @@ void SyncAlbums::Start() {
   if (m_running || m_ended) return;
 
   Protobuf::Contact contact;
-  contact.set_ownerid(g_currentUserId.load());
-  SendRequest(WSWrapper::GetInstance()->GetContacts(contact), REQUEST_CONTACTS);
+  contact.set_ownerid(cache()->user_id());
+  SendRequest(transport()->GetContacts(contact), REQUEST_CONTACTS);
 
   m_running = true;
   m_albumListCompared = false;
@@ -75,7 +72,7 @@ void SyncAlbums::Start() {
 }
 
 void SyncAlbums::RequestAlbumLists() {
-  WSWrapper* factory = WSWrapper::GetInstance();
+  WSWrapper* factory = transport();
   SendRequest(m_externalPass ? factory->GetExternalAlbums() : factory->GetAlbums(),
               REQUEST_ALBUM_LIST);
   cache()->GetAllCollection(
@@ -84,7 +81,7 @@ void SyncAlbums::RequestAlbumLists() {
 
 void SyncAlbums::OnGetPhotoTimestamp(int64 timestamp) {
   if (m_ended) return;
-  WSWrapper* factory = WSWrapper::GetInstance();
+  WSWrapper* factory = transport();
   SendRequest(m_externalPass ? factory->GetChangedExternalPhotos(timestamp)
                              : factory->GetChangedPhotos(timestamp),
               REQUEST_CHANGED_PHOTOS);
@@ -159,10 +156,10 @@ void SyncAlbums::OnGetContactList(const scoped_refptr<Protobuf::ContactList>& co
     cache()->AddNewContact(new Protobuf::Contact(contact));
   // The GUI hears the contacts as the user left them (nicknames the service
   // has not answered yet stay).
+  PhotoProvider* provider = parts().Provider();
   PostNotification(FROM_HERE_NAMED("Brindle::SyncAlbums::OnGetContactList"),
-                   EventNotification::BindNotify(
-                       &EventNotification::NotifyContactList,
-                       ContactsAsShown(*PhotoProvider::GetInstance()->contact_edits(), list)));
+                   BindToHub(hub(), &EventNotification::NotifyContactList,
+                             provider ? ContactsAsShown(*provider->contact_edits(), list) : list));
   if (m_changedPhotosDone && m_detailsDone)
     PostStep(FROM_HERE_NAMED("Brindle::SyncAlbums::OnGetContactList"), m_weakFactory.GetWeakPtr(),
              &SyncAlbums::FinishPass);
@@ -212,7 +209,7 @@ void SyncAlbums::SyncNextAlbumDetail() {
 
   scoped_refptr<Protobuf::Collection> album = m_syncAlbums.front().first;
   UniqueID id = UniqueID::FromBytes(album->id());
-  WSWrapper* factory = WSWrapper::GetInstance();
+  WSWrapper* factory = transport();
   switch (m_syncAlbums.front().second) {
     case SYNC_ADD:
       SendRequest(factory->GetAlbumPhotos(id, album->shared_path()), REQUEST_ALBUM_PHOTOS);
@@ -327,9 +324,8 @@ void SyncAlbums::ComparePhotoList() {
              &SyncAlbums::SyncNextAlbumDetail);
   m_albumPhotosDone = true;
   cache()->DeleteCollection(m_curAlbumId, true);
-  PostNotification(
-      FROM_HERE_NAMED("Brindle::SyncAlbums::ComparePhotoList"),
-      EventNotification::BindNotify(&EventNotification::NotifyAlbumDeleted, m_curAlbumId));
+  PostNotification(FROM_HERE_NAMED("Brindle::SyncAlbums::ComparePhotoList"),
+                   BindToHub(hub(), &EventNotification::NotifyAlbumDeleted, m_curAlbumId));
 }
 
 void SyncAlbums::GetNotExistPhotos() {
@@ -355,17 +351,17 @@ void SyncAlbums::StoreAlbum() {
   if (m_pendingAlbumKind == SYNC_ADD) {
     cache()->AppendCollection(album, nullptr);
     PostNotification(FROM_HERE_NAMED("Brindle::SyncAlbums::ComparePhotoList"),
-                     EventNotification::BindNotify(&EventNotification::NotifyAlbumAdded, album));
+                     BindToHub(hub(), &EventNotification::NotifyAlbumAdded, album));
   } else {
     cache()->UpdateCollection(album);
     // The GUI hears the album as the user left it: the changes the service
     // has not answered yet stay over it.
     const UniqueID id = UniqueID::FromBytes(album->id());
     scoped_refptr<Protobuf::Collection> shown(new Protobuf::Collection(*album));
-    PhotoProvider::GetInstance()->album_edits()->Overlay(id, shown.get());
-    PostNotification(
-        FROM_HERE_NAMED("Brindle::SyncAlbums::ComparePhotoList"),
-        EventNotification::BindNotify(&EventNotification::NotifyAlbumChanged, id, shown));
+    if (PhotoProvider* provider = parts().Provider())
+      provider->album_edits()->Overlay(id, shown.get());
+    PostNotification(FROM_HERE_NAMED("Brindle::SyncAlbums::ComparePhotoList"),
+                     BindToHub(hub(), &EventNotification::NotifyAlbumChanged, id, shown));
   }
 }
 
@@ -384,8 +380,7 @@ void SyncAlbums::OnGetNotExistPhotos(const scoped_refptr<cache::CacheManager::Un
     scoped_refptr<Protobuf::IdList> body(new Protobuf::IdList);
     for (const UniqueID& id : ids->data) body->add_id(id.ToBytes());
     std::string path = m_curAlbum.get() ? m_curAlbum->shared_path() : std::string();
-    SendRequest(WSWrapper::GetInstance()->GetPhotoMetadata(body.get(), path),
-                REQUEST_PHOTO_METADATA);
+    SendRequest(transport()->GetPhotoMetadata(body.get(), path), REQUEST_PHOTO_METADATA);
     return;
   }
   FinishAlbumPhotos();
@@ -401,12 +396,12 @@ void SyncAlbums::NotifyPhotoList() {
   for (const PhotoChange& change : m_photoChanges) {
     if (change.first == SYNC_ADD) {
       PostNotification(FROM_HERE_NAMED("Brindle::SyncAlbums::NotifyPhotoList"),
-                       EventNotification::BindNotify(&EventNotification::NotifyAlbumPhotosAdded,
-                                                     m_curAlbumId, change.second));
+                       BindToHub(hub(), &EventNotification::NotifyAlbumPhotosAdded, m_curAlbumId,
+                                 change.second));
     } else if (change.first == SYNC_REMOVE) {
       PostNotification(FROM_HERE_NAMED("Brindle::SyncAlbums::NotifyPhotoList"),
-                       EventNotification::BindNotify(&EventNotification::NotifyAlbumPhotosRemoved,
-                                                     m_curAlbumId, change.second));
+                       BindToHub(hub(), &EventNotification::NotifyAlbumPhotosRemoved, m_curAlbumId,
+                                 change.second));
     }
   }
 }
@@ -422,10 +417,9 @@ void SyncAlbums::OnGetAlbumShareList(const scoped_refptr<Protobuf::ShareToList>&
     if (m_albumPhotosDone)
       PostStep(FROM_HERE_NAMED("Brindle::SyncAlbums::OnGetAlbumShareList"),
                m_weakFactory.GetWeakPtr(), &SyncAlbums::SyncNextAlbumDetail);
-    PostNotification(
-        FROM_HERE_NAMED("Brindle::SyncAlbums::OnGetAlbumShareList"),
-        EventNotification::BindNotify(&EventNotification::NotifyAlbumSharedCount, album,
-                                      static_cast<int32>(list->share_to_size())));
+    PostNotification(FROM_HERE_NAMED("Brindle::SyncAlbums::OnGetAlbumShareList"),
+                     BindToHub(hub(), &EventNotification::NotifyAlbumSharedCount, album,
+                               static_cast<int32>(list->share_to_size())));
   }
   m_shareToList = list;
   if (list->share_to_size() > 0) cache()->SetCollectionSharedList(album, list);

@@ -52,7 +52,7 @@ class SyncAlbums : public SyncRun {
     REQUEST_CONTACTS = 6,
   };
 
-  explicit SyncAlbums(Host* host);
+  SyncAlbums(Host* host, const SyncParts& parts);
   ~SyncAlbums() override;
 
   // Begins the run (once).
@@ -94,7 +94,6 @@ class SyncAlbums : public SyncRun {
   // Stores the record of the album being worked (added or changed) and tells
   // the GUI.
   void StoreAlbum();
-  cache::CacheManager* cache() const;
 
   bool m_albumListCompared;
   bool m_albumPhotosDone;

@@ -10,13 +10,17 @@
 
 namespace Brindle {
 
-SyncEvents::SyncEvents(Host* host)
-    : SyncEvents(host, [](const UniqueID& id) {
-        return PhotoImporter::GetInstance()->IsNotUploaded(id);
-      }) {}
+SyncEvents::SyncEvents(Host* host, const SyncParts& parts)
+    : SyncEvents(
+          host,
+          [importer = parts.importer](const UniqueID& id) {
+            PhotoImporter* queue = importer ? importer() : nullptr;
+            return queue && queue->IsNotUploaded(id);
+          },
+          parts) {}
 
-SyncEvents::SyncEvents(Host* host, const NotUploadedTest& is_not_uploaded)
-    : SyncRun(host, EVENTS),
+SyncEvents::SyncEvents(Host* host, const NotUploadedTest& is_not_uploaded, const SyncParts& parts)
+    : SyncRun(host, EVENTS, parts),
       m_eventListCompared(false),
       m_curEventId(UniqueID::Unset()),
       m_isNotUploaded(is_not_uploaded),
@@ -28,8 +32,6 @@ SyncEvents::SyncEvents(Host* host, const NotUploadedTest& is_not_uploaded)
 }
 
 SyncEvents::~SyncEvents() {}
-
-cache::CacheManager* SyncEvents::cache() const { return cache::CacheManager::GetInstance(); }
 
 void SyncEvents::Start() {
   if (m_ended) return;
@@ -109,7 +111,7 @@ void SyncEvents::SyncNextEventDetail() {
 
   scoped_refptr<Protobuf::Collection> event = m_syncEvents.front().first;
   UniqueID id = UniqueID::FromBytes(event->id());
-  WSWrapper* factory = WSWrapper::GetInstance();
+  WSWrapper* factory = transport();
   switch (m_syncEvents.front().second) {
     case SYNC_ADD:
       m_curEventId = id;
@@ -226,8 +228,7 @@ void SyncEvents::OnGetNotExistPhotos(const scoped_refptr<cache::CacheManager::Un
   if (ids.get() && !ids->data.empty()) {
     scoped_refptr<Protobuf::IdList> body(new Protobuf::IdList);
     for (const UniqueID& id : ids->data) body->add_id(id.ToBytes());
-    SendRequest(WSWrapper::GetInstance()->GetPhotoMetadata(body.get(), std::string()),
-                REQUEST_PHOTO_METADATA);
+    SendRequest(transport()->GetPhotoMetadata(body.get(), std::string()), REQUEST_PHOTO_METADATA);
     return;
   }
   PostStep(FROM_HERE_NAMED("Brindle::SyncEvents::OnGetNotExistPhotos"), m_weakFactory.GetWeakPtr(),

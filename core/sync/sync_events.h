@@ -42,9 +42,9 @@ class SyncEvents : public SyncRun {
   };
 
   // |is_not_uploaded| tells which photos wait for upload (by default the
-  // import queue).
-  explicit SyncEvents(Host* host);
-  SyncEvents(Host* host, const NotUploadedTest& is_not_uploaded);
+  // import queue of |parts|).
+  SyncEvents(Host* host, const SyncParts& parts);
+  SyncEvents(Host* host, const NotUploadedTest& is_not_uploaded, const SyncParts& parts);
   ~SyncEvents() override;
 
   // Marks the run started (once).
@@ -72,7 +72,6 @@ class SyncEvents : public SyncRun {
   void ComparePhotoList();
   void GetNotExistPhotos();
   void FinishRun();
-  cache::CacheManager* cache() const;
 
   bool m_eventListCompared;
   std::list<EventEntry> m_syncEvents;

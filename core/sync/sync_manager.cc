@@ -13,8 +13,9 @@ namespace Brindle {
 // 1 s doubling to 30 minutes, spread by up to 20 %.
 const base::BackoffPolicy SyncManager::kServiceFailurePolicy = {1000, 2.0, 30 * 60 * 1000, 0.2};
 
-SyncManager::SyncManager()
-    : m_albumsRunDone(false),
+SyncManager::SyncManager(const SyncParts& parts)
+    : m_parts(parts),
+      m_albumsRunDone(false),
       m_running(false),
       m_serviceRetry(kServiceFailurePolicy),
       m_serviceFailureTold(false),
@@ -46,12 +47,12 @@ void SyncManager::StartRun() {
   m_retry.Cancel();
   m_serviceRetry.Cancel();
   StartAlbumsRun();
-  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifySyncStarted);
+  PostToHub(m_parts.hub, FROM_HERE, &EventNotification::NotifySyncStarted);
 }
 
 void SyncManager::StartAlbumsRun() {
   if (m_albumsRun && !m_albumsRunDone) m_replacedRuns.push_back(std::move(m_albumsRun));
-  m_albumsRun.reset(new SyncAlbums(this));
+  m_albumsRun.reset(new SyncAlbums(this, m_parts));
   m_albumsRunDone = false;
   m_albumsRun->Start();
 }
@@ -71,7 +72,7 @@ void SyncManager::OnSyncCompleted() {
   m_serviceRetry.Reset();
   m_serviceRetry.Cancel();
   m_serviceFailureTold = false;
-  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifySyncCompleted);
+  PostToHub(m_parts.hub, FROM_HERE, &EventNotification::NotifySyncCompleted);
   if (m_albumsRun && !m_albumsRunDone) {
     m_albumsRunDone = true;
     // The run is still on the stack: it goes once it has returned.
@@ -86,7 +87,7 @@ void SyncManager::OnSyncError(FailureKind kind) {
   // A failure the service answered is told once: trying again and again
   // does not tell it again.
   if (at_network || !m_serviceFailureTold)
-    EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifySyncError);
+    PostToHub(m_parts.hub, FROM_HERE, &EventNotification::NotifySyncError);
   if (!at_network) m_serviceFailureTold = true;
   // A run that meets a failure ends with it (reported once, its requests
   // cancelled): it goes once it has returned, and a later Start may begin a
@@ -106,9 +107,9 @@ void SyncManager::OnSyncError(FailureKind kind) {
   (passes ? m_serviceRetry : m_retry).Cancel();
   const int64 delay_ms = retry.ScheduleThroughTrouble(
       FROM_HERE, [this]() { Retry(); }, passes ? kind : FailureKind::kRefused);
-  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyWaitReason, WaitingWork::kSync,
-                                retry.reason());
-  EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifySyncWaiting, delay_ms);
+  PostToHub(m_parts.hub, FROM_HERE, &EventNotification::NotifyWaitReason, WaitingWork::kSync,
+            retry.reason());
+  PostToHub(m_parts.hub, FROM_HERE, &EventNotification::NotifySyncWaiting, delay_ms);
 }
 
 void SyncManager::RunWaiting() {

@@ -7,6 +7,7 @@
 
 #include "base/basictypes.h"
 #include "core/net/network_retry.h"
+#include "core/sync/sync_parts.h"
 #include "core/sync/sync_run.h"
 
 namespace base {
@@ -20,7 +21,8 @@ class SyncEvents;
 
 // Starts the synchronisation of the photo cache with the service, one album
 // run at a time on the Worker thread, and tells the GUI when it starts, fails
-// and ends. The registry holds the one instance.
+// and ends. The registry holds the one instance and makes it with its parts
+// (SyncParts), which each run it makes is handed in turn.
 //
 // A run that fails is started again by itself after a pause that grows with
 // each failure in a row, until one completes. A cut network or a service
@@ -36,7 +38,7 @@ class SyncEvents;
 // again; shut-down drops the waiting retry.
 class SyncManager : public SyncRun::Host {
  public:
-  SyncManager();
+  explicit SyncManager(const SyncParts& parts);
   ~SyncManager() override;
 
   static SyncManager* GetInstance();
@@ -64,6 +66,8 @@ class SyncManager : public SyncRun::Host {
   // Worker thread.
   void Final();
 
+  // The parts the manager was made with, which its runs are handed.
+  const SyncParts& parts() const { return m_parts; }
   bool running() const { return m_running.load(); }
   // Worker: a failed run waits to be started again.
   bool retry_waiting() const { return m_retry.waiting() || m_serviceRetry.waiting(); }
@@ -83,6 +87,7 @@ class SyncManager : public SyncRun::Host {
   void OnSyncEventsCompleted();
   void StopOnWorker(base::WaitableEvent* event);
 
+  const SyncParts m_parts;
   std::unique_ptr<SyncEvents> m_eventsRun;
   std::unique_ptr<SyncAlbums> m_albumsRun;
   // Runs replaced before they reported their end; they may still be

@@ -10,14 +10,15 @@
 
 namespace Brindle {
 
-SyncRun::SyncRun(Host* host, Kind kind)
+SyncRun::SyncRun(Host* host, Kind kind, const SyncParts& parts)
     : m_running(false),
       m_ended(false),
       m_failed(false),
       m_failedAtNetwork(false),
       m_changedPhotosDone(false),
       m_host(host),
-      m_kind(kind) {}
+      m_kind(kind),
+      m_parts(parts) {}
 
 SyncRun::~SyncRun() {
   // Held notifications of a run deleted before it ended are dropped with it.
@@ -112,21 +113,20 @@ void SyncRun::Complete() {
 
 void SyncRun::StorePhotos(const tracked_objects::Location& from_here,
                           const Protobuf::PhotoList& photos) {
-  cache::CacheManager* cache = cache::CacheManager::GetInstance();
+  cache::CacheManager* cache = this->cache();
+  PhotoProvider* provider = m_parts.Provider();
   for (const Protobuf::Photo& photo : photos.photos()) {
     cache->UpdatePhoto(new Protobuf::Photo(photo));
     // The GUI hears the photo as the user left it: the changes the service
     // has not answered yet stay over it.
     scoped_refptr<Protobuf::Photo> copy(new Protobuf::Photo(photo));
-    PhotoProvider::GetInstance()->photo_edits()->Overlay(UniqueID::FromBytes(photo.id()),
-                                                         copy.get());
-    PostNotification(from_here,
-                     EventNotification::BindNotify(&EventNotification::NotifyPhotoChanged, copy));
+    if (provider) provider->photo_edits()->Overlay(UniqueID::FromBytes(photo.id()), copy.get());
+    PostNotification(from_here, BindToHub(hub(), &EventNotification::NotifyPhotoChanged, copy));
   }
 }
 
 void SyncRun::ApplyPhotoChanges(const UniqueID& collection, const std::list<PhotoChange>& changes) {
-  cache::CacheManager* cache = cache::CacheManager::GetInstance();
+  cache::CacheManager* cache = this->cache();
   scoped_refptr<Protobuf::IdList> removed(new Protobuf::IdList);
   for (const PhotoChange& change : changes) {
     if (change.first == SYNC_ADD)

@@ -17,6 +17,7 @@
 #include "core/net/ws_client.h"
 #include "core/proto/message_ref.h"
 #include "core/sync/sync_common.h"
+#include "core/sync/sync_parts.h"
 
 namespace Brindle {
 
@@ -71,8 +72,16 @@ class SyncRun : private ReplyCollector::Owner {
   void Stop();
 
  protected:
-  SyncRun(Host* host, Kind kind);
+  // |parts| as the run's host was made with.
+  SyncRun(Host* host, Kind kind, const SyncParts& parts);
   ~SyncRun() override;
+
+  // The parts the run was made with: the user's cache, the request
+  // builders, the hub.
+  const SyncParts& parts() const { return m_parts; }
+  cache::CacheManager* cache() const { return m_parts.Cache(); }
+  WSWrapper* transport() const { return m_parts.transport; }
+  EventNotification* hub() const { return m_parts.hub; }
 
   // The message type a request of |kind| answers with (by default the one
   // its route names; none for a kind without a route).
@@ -166,6 +175,7 @@ class SyncRun : private ReplyCollector::Owner {
 
   Host* const m_host;
   const Kind m_kind;
+  const SyncParts m_parts;
   std::vector<scoped_refptr<ReplyCollector> > m_requests;
   std::map<int, ReplyRoute> m_routes;
   sync_internal::NotificationGate m_pendingNotifications;

@@ -2,13 +2,8 @@
 #define CORE_TRANSFER_TRANSFER_PARTS_H_
 
 #include <functional>
-#include <tuple>
-#include <type_traits>
-#include <utility>
 
-#include "base/location.h"
 #include "core/image/image_copies.h"
-#include "core/runtime/brindle_thread.h"
 #include "core/runtime/event_notification.h"
 
 class WSWrapper;
@@ -39,20 +34,6 @@ struct TransferParts {
 
   ImageCopySizes CopySizes() const { return copy_sizes ? copy_sizes() : ImageCopySizes(); }
 };
-
-// Posts |method| of |hub| with copies of |args| to the UI thread; false when
-// there is no hub or the post was refused.
-template <class Method, class... Args>
-bool PostToHub(EventNotification* hub, const tracked_objects::Location& from_here, Method method,
-               Args&&... args) {
-  if (!hub) return false;
-  return BrindleThread::PostTask(
-      BrindleThread::UI, from_here,
-      [hub, method,
-       stored = std::tuple<std::decay_t<Args>...>(std::forward<Args>(args)...)]() mutable {
-        std::apply([&](auto&... xs) { (hub->*method)(xs...); }, stored);
-      });
-}
 
 }  // namespace Brindle
 

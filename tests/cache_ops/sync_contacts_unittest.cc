@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "base/logging.h"
-#include "core/account/account_manager.h"
 #include "core/cache/cache_db_task.h"
 #include "sync_tasks_test_fixture.h"
 
@@ -419,8 +418,8 @@ TEST_F(ContactsTest, AClosedCacheChangesNothing) {
 }
 
 TEST_F(ContactsTest, SetContactStoresTheUserAsAContactOfTheSignedInUser) {
-  int64 saved = g_currentUserId.load();
-  g_currentUserId.store(4242);
+  NewManager(4242);  // the cache of user 4242
+  EXPECT_EQ(4242, manager_->user_id());
   scoped_refptr<Protobuf::User> user(new Protobuf::User);
   user->set_login_id("Sun.Qi@Example.com");
   user->set_account_type("email");
@@ -435,7 +434,6 @@ TEST_F(ContactsTest, SetContactStoresTheUserAsAContactOfTheSignedInUser) {
   manager_->SetContact(no_id);  // Names no contact: not stored.
   manager_->SetContact(nullptr);
   Flush();
-  g_currentUserId.store(saved);
   Commit();
   EXPECT_EQ(1, QueryInt("SELECT COUNT(*) FROM Contacts"));
   auto list = GetAll();
@@ -450,10 +448,8 @@ TEST_F(ContactsTest, SetContactStoresTheUserAsAContactOfTheSignedInUser) {
   EXPECT_EQ("13900000000", c.mobile());
   // The same user again replaces the row.
   user->set_nick_name("小孙");
-  g_currentUserId.store(4242);
   manager_->SetContact(user);
   Flush();
-  g_currentUserId.store(saved);
   Commit();
   EXPECT_EQ(1, QueryInt("SELECT COUNT(*) FROM Contacts"));
   EXPECT_EQ("小孙", GetAll()->contacts(0).memo());

@@ -53,11 +53,12 @@ class CacheManagerFixture : public ::testing::Test {
     std::filesystem::remove_all(dir_);
   }
 
-  // A new manager on the folder, in place of the one there was.
-  void NewManager() {
+  // A new manager on the folder, made for |user_id|, in place of the one
+  // there was.
+  void NewManager(int64 user_id = cache::CacheManager::kNoUser) {
     DeleteManager();
-    manager_.reset(
-        new cache::CacheManager(FilePath(dir_.string()), FilePath((dir_ / "data").string())));
+    manager_.reset(new cache::CacheManager(
+        FilePath(dir_.string()), FilePath((dir_ / "data").string()), FilePath(), user_id));
   }
 
   // Deletes the manager on the DB thread, where its work runs: a batch run

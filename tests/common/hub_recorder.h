@@ -292,19 +292,22 @@ class HubRecorder : public Brindle::DataEventObserver, public Brindle::Operation
     return heard.back();
   }
 
-  // Observes the hub until Stop.
-  void Start() {
-    Brindle::EventNotification::GetInstance()->AddObserver(
-        static_cast<Brindle::DataEventObserver*>(this));
-    Brindle::EventNotification::GetInstance()->AddObserver(
-        static_cast<Brindle::OperationResultObserver*>(this));
+  // Observes the program's hub, or |hub|, until Stop.
+  void Start() { StartOn(Brindle::EventNotification::GetInstance()); }
+  void StartOn(Brindle::EventNotification* hub) {
+    observed_ = hub;
+    hub->AddObserver(static_cast<Brindle::DataEventObserver*>(this));
+    hub->AddObserver(static_cast<Brindle::OperationResultObserver*>(this));
   }
   void Stop() {
-    Brindle::EventNotification::GetInstance()->RemoveObserver(
-        static_cast<Brindle::DataEventObserver*>(this));
-    Brindle::EventNotification::GetInstance()->RemoveObserver(
-        static_cast<Brindle::OperationResultObserver*>(this));
+    if (!observed_) return;
+    observed_->RemoveObserver(static_cast<Brindle::DataEventObserver*>(this));
+    observed_->RemoveObserver(static_cast<Brindle::OperationResultObserver*>(this));
+    observed_ = nullptr;
   }
+
+ private:
+  Brindle::EventNotification* observed_ = nullptr;
 };
 
 }  // namespace data_layer_test

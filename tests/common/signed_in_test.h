@@ -48,11 +48,11 @@ class SignedInTest : public TempExeDirTest {
   virtual std::string ProviderConfig() { return ProviderConfigFor(service_); }
   // Signs the user in once the data layer has started. Here user 42 holds
   // the same transfer key at the fake and in the program, and the data
-  // layer is told of the log-in; an area that signs in through the
-  // program's own log-in (or in the test) replaces it.
+  // layer is told of the log-in (the user's cache is made for user 42); an
+  // area that signs in through the program's own log-in (or in the test)
+  // replaces it.
   virtual void SignIn() {
     ASSERT_NO_FATAL_FAILURE(data_layer_test::SignIn(&service_, kSignedInUser, kSignedInKey));
-    g_currentUserId.store(kSignedInUser);
     ASSERT_TRUE(RunOn(BrindleThread::WORKER,
                       []() { DataManagerContext::OnLogin(std::to_wstring(kSignedInUser)); }));
   }
@@ -69,7 +69,6 @@ class SignedInTest : public TempExeDirTest {
     if (data_layer_running_) StopDataLayer();
     service_.Stop();
     RemoveServices();
-    g_currentUserId.store(-1);
     TempExeDirTest::TearDown();
   }
 
@@ -103,7 +102,12 @@ class SignedInTest : public TempExeDirTest {
     }
   }
 
-  cache::CacheManager* cache() { return cache::CacheManager::GetInstance(); }
+  // The cache the readers below read: the signed-in user's, or the one a
+  // test puts in its place.
+  cache::CacheManager* cache() {
+    return read_cache_ ? read_cache_ : cache::CacheManager::GetInstance();
+  }
+  void ReadCache(cache::CacheManager* cache) { read_cache_ = cache; }
 
   // Cache reads, answered on the UI loop.
   scoped_refptr<Protobuf::CollectionList> CachedAlbums() {
@@ -164,6 +168,7 @@ class SignedInTest : public TempExeDirTest {
 
  private:
   bool data_layer_running_ = false;
+  cache::CacheManager* read_cache_ = nullptr;
 };
 
 }  // namespace data_layer_test

@@ -33,7 +33,7 @@ class RecordingHost : public SyncRun::Host {
 // other kind a photo list.
 class TestRun : public SyncRun {
  public:
-  explicit TestRun(Host* host) : SyncRun(host, ALBUMS) {}
+  explicit TestRun(Host* host) : SyncRun(host, ALBUMS, Brindle::SyncParts()) {}
 
   void Send(int kind) { SendRequest(nullptr, kind); }
   ReplyCollector* request(size_t index) const { return started_[index].get(); }

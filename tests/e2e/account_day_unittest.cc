@@ -30,6 +30,13 @@ using Brindle::ProfileManager;
 using data_layer_test::RecordInto;
 using e2e::Recorder;
 
+// The id of the signed-in user, as the account manager answers it.
+int64 SignedInUserId() {
+  int64 id = -2;
+  AccountManager::GetInstance()->GetCurrentAccount(&id, nullptr, nullptr);
+  return id;
+}
+
 const int64 kAlice = 42;
 const int64 kBob = 77;
 
@@ -197,7 +204,7 @@ TEST_F(AccountDayTest, TwoUsersDay) {
   // Bob, in the same process: his own folder, an empty cache.
   StartDataLayer();
   ASSERT_EQ(AccountManager::LOGIN_STATUS_OK, LogIn(L"13800000000", L"phone", L"bobpass"));
-  EXPECT_EQ(kBob, g_currentUserId.load());
+  EXPECT_EQ(kBob, SignedInUserId());
   EXPECT_EQ(data_dir_.Append("77").Append("data"), DataManagerContext::GetCacheFolder());
   EXPECT_TRUE(CachedAlbumNames().empty());
   space = Space(kBob, &space_ok);
@@ -258,11 +265,11 @@ TEST_F(AccountDayTest, LogInFaults) {
       StopDataLayer();
       StartDataLayerAt(test.server_path);
     }
-    int64 user_before = g_currentUserId.load();
+    int64 user_before = SignedInUserId();
     scoped_refptr<Protobuf::Account> account;
     EXPECT_EQ(test.status, LogIn(L"alice@x.cn", L"mail", L"pass一二", &account));
     EXPECT_FALSE(account);
-    EXPECT_EQ(user_before, g_currentUserId.load());
+    EXPECT_EQ(user_before, SignedInUserId());
     EXPECT_FALSE(file_util::DirectoryExists(data_dir_.Append("42")));
     if (!test.server_path.empty()) {
       StopDataLayer();
@@ -273,7 +280,7 @@ TEST_F(AccountDayTest, LogInFaults) {
   // A slow but good reply still logs in.
   faults.Add("PUT", "login", e2e::FaultInjector::kSlow);
   EXPECT_EQ(AccountManager::LOGIN_STATUS_OK, LogIn(L"alice@x.cn", L"mail", L"pass一二"));
-  EXPECT_EQ(kAlice, g_currentUserId.load());
+  EXPECT_EQ(kAlice, SignedInUserId());
   EXPECT_TRUE(hub_.HeardNothing());
 }
 

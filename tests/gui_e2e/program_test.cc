@@ -25,7 +25,6 @@
 #include "brindle/shell/app_main.h"
 #include "brindle/shell/program_root.h"
 #include "brindle/shell/workflow_controller.h"
-#include "core/account/account_manager.h"
 #include "tests/common/ui_loop_test.h"
 
 namespace e2e {
@@ -179,11 +178,10 @@ ProgramTest::ProgramTest() {}
 ProgramTest::~ProgramTest() {}
 
 void ProgramTest::SetUp() {
-  // Each test starts the program as a new process would: nobody signed in,
-  // the once-per-process update check not scheduled yet (each run makes a
-  // controller of its own). A program run by an earlier test of this
-  // process leaves the signed-in user behind.
-  g_currentUserId.store(-1);
+  // Each test starts the program as a new process would: nobody signed in
+  // (the signed-in user goes with the data layer a run ends), the
+  // once-per-process update check not scheduled yet (each run makes a
+  // controller of its own).
   ASSERT_TRUE(file_util::CreateNewTempDirectory("brindle_e2e", &temp_dir_));
   exe_dir_ = temp_dir_.Append("program");
   ASSERT_TRUE(file_util::CreateDirectory(exe_dir_.Append("data")));

@@ -524,6 +524,109 @@ TEST(LayerRules, TransferLooksNoPartUp) {
   EXPECT_GT(files, 10) << "the scan found core/transfer";
 }
 
+// The parts a line of core/ code looks up, by the name it calls: a
+// singleton's accessor (X::GetInstance(), X::GetIfExists()), or a helper
+// that finds a part itself: the hub's static notices (PostNotify,
+// BindNotify), the import cache and copy sizes of the context. An
+// accessor's own declaration ("static X* GetInstance();") and definition
+// ("X* X::GetInstance() {") are no look-up.
+std::vector<std::string> PartLookups(const std::string& code) {
+  const char* const kNames[] = {"GetInstance",          "GetIfExists",
+                                "PostNotify",           "BindNotify",
+                                "ImportCache::Get",     "ImageCopySizes::FromContext",
+                                "GetDefaultImportCache"};
+  const size_t first = code.find_first_not_of(" \t");
+  const bool declaration = first != std::string::npos && code.compare(first, 7, "static ") == 0;
+  std::vector<std::string> found;
+  for (const char* name : kNames) {
+    if (!CallsName(code, name)) continue;
+    const size_t at = code.find(std::string(name) + "()");
+    const size_t after =
+        at == std::string::npos ? at : code.find_first_not_of(" \t", at + std::strlen(name) + 2);
+    const bool own = declaration || (after != std::string::npos && code[after] == '{');
+    if (!own) found.push_back(name);
+  }
+  return found;
+}
+
+TEST(LayerRules, PartLookupsAreFoundHiddenOrNot) {
+  const struct Case {
+    const char* code;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"cache::CacheManager::GetInstance()->Flush();", {"GetInstance"}},
+      {"  WSWrapper* factory = WSWrapper::GetInstance ();", {"GetInstance"}},
+      {"if (auto* s = Store::GetIfExists()) s->Stop();", {"GetIfExists"}},
+      {"EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifySyncStarted);",
+       {"PostNotify"}},
+      {"Post(EventNotification::BindNotify(&EventNotification::NotifyAlbumDeleted, id));",
+       {"BindNotify"}},
+      {"return [hub = GetInstance(), method]() {};", {"GetInstance"}},
+      {"BindNotify(method, std::forward<Args>(args)...));", {"BindNotify"}},
+      {"parts.copy_sizes = ImageCopySizes::FromContext();", {"ImageCopySizes::FromContext"}},
+      {"ImportCache* cache = GetDefaultImportCache();", {"GetDefaultImportCache"}},
+      // Handed in, or an accessor of its own.
+      {"PostToHub(m_parts.hub, FROM_HERE, &EventNotification::NotifySyncStarted);", {}},
+      {"Post(BindToHub(hub(), &EventNotification::NotifyAlbumDeleted, id));", {}},
+      {"  static SyncManager* GetInstance();", {}},
+      {"WSWrapper* WSWrapper::GetInstance() { return Singleton<WSWrapper>::get(); }", {}},
+      {"CacheManager* CacheManager::GetInstance()  {", {}},
+      {"x.MyGetInstance(); int GetInstanceCount = 0;", {}},
+      {"Part* part = ready ? Part::GetInstance() : nullptr;", {"GetInstance"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.want, PartLookups(c.code)) << c.code;
+}
+
+struct KnownLookingFolder {
+  const char* folder;
+  const char* reason;
+};
+
+// core/'s folders whose code still looks parts up, each with its reason.
+// The list only shrinks: a folder not listed that looks a part up fails the
+// test, and so does a listed one that no longer does (strike it).
+constexpr KnownLookingFolder kFoldersStillLooking[] = {
+    {"account", "its managers still find the transport, the hub and each other"},
+};
+
+// The folders below the composition (core/context/, which makes the parts
+// and answers their accessors) are built with the parts they use, as
+// transfer/ is with TransferParts and sync/ with SyncParts: none of their
+// code looks a part up, openly or through a helper that does.
+TEST(LayerRules, LowerFoldersLookNoPartUp) {
+  const fs::path root(BRINDLE_SOURCE_DIR);
+  std::map<std::string, int> lookups_by_folder;
+  for (const char* folder : kCoreFolders) {
+    if (std::string(folder) == "context") continue;
+    const bool listed = std::any_of(
+        std::begin(kFoldersStillLooking), std::end(kFoldersStillLooking),
+        [&](const KnownLookingFolder& known) { return std::string(known.folder) == folder; });
+    int files = 0;
+    int& lookups = lookups_by_folder[folder];
+    ForEachSource(root, fs::path("core") / folder,
+                  [&](const std::string& file, const std::string& text) {
+                    ++files;
+                    const std::vector<std::string> lines = CodeLines(text);
+                    for (size_t i = 0; i < lines.size(); ++i) {
+                      for (const std::string& name : PartLookups(lines[i])) {
+                        ++lookups;
+                        if (!listed) {
+                          ADD_FAILURE() << file << ":" << i + 1 << ": looks up " << name
+                                        << "; take it from the parts the class is made with";
+                        }
+                      }
+                    }
+                  });
+    EXPECT_GT(files, 0) << "core/" << folder << " holds no source";
+    if (listed) {
+      EXPECT_GT(lookups, 0) << "core/" << folder
+                            << " looks nothing up: strike it from kFoldersStillLooking";
+    }
+  }
+  for (const auto& [folder, lookups] : lookups_by_folder)
+    std::printf("Look-ups of parts in core/%s: %d\n", folder.c_str(), lookups);
+}
+
 // Process-wide look-ups. Every long-lived part of the GUI program is a
 // member of the program root (brindle/shell/program_root.h), which hands
 // each part what it uses; nothing else in brindle/ looks a part up. The kinds

@@ -41,7 +41,7 @@ TEST_F(SyncManagerTest, FinalWaitsForTheWorkerQueue) {
 
 TEST_F(SyncManagerTest, FinalWithoutAWorkerThreadReturnsAtOnce) {
   DataManagerContext::Shutdown();
-  Brindle::SyncManager manager;
+  Brindle::SyncManager manager{Brindle::SyncParts()};
   manager.Final();
   manager.Start();  // nothing to post to: stays idle
   EXPECT_FALSE(manager.running());

@@ -28,6 +28,13 @@ using Brindle::AccountManager;
 
 const std::wstring kVersion = L"1.0.0";
 
+// The id of the signed-in user, as the account manager answers it.
+int64 SignedInUserId() {
+  int64 id = -2;
+  AccountManager::GetInstance()->GetCurrentAccount(&id, nullptr, nullptr);
+  return id;
+}
+
 // Records what the account manager answered; counts its own deletion.
 struct LoginResult {
   bool done = false;
@@ -179,7 +186,7 @@ TEST_F(AccountManagerTest, LogInStatusTable) {
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
     AnswerLoginWith(test.response);
-    int64 user_before = g_currentUserId.load();
+    int64 user_before = SignedInUserId();
     LoginResult result = Login(L"odd@x.cn", L"mail", L"secret", false);
     EXPECT_EQ(test.status, result.status);
     EXPECT_EQ(test.account_passed, result.account.get() != nullptr);
@@ -187,7 +194,7 @@ TEST_F(AccountManagerTest, LogInStatusTable) {
       EXPECT_EQ(2, result.account->login_code());
     }
     // A failed log-in switches to nobody.
-    EXPECT_EQ(user_before, g_currentUserId.load());
+    EXPECT_EQ(user_before, SignedInUserId());
   }
   // The request carried the account, over TLS, with the version.
   fake::FakeRequest request = service_.RequestsFor("login").back();
@@ -224,7 +231,7 @@ TEST_F(AccountManagerTest, NoCurrentAccountBeforeLogIn) {
   int64 id = 5;
   std::wstring login = L"x", type = L"y";
   AccountManager::GetInstance()->GetCurrentAccount(&id, &login, &type);
-  EXPECT_EQ(g_currentUserId.load(), id);
+  EXPECT_EQ(-1, id);
   EXPECT_EQ(L"", login);
   EXPECT_EQ(L"", type);
 }
@@ -294,7 +301,7 @@ TEST_F(AccountManagerTest, TheRoadOfALogIn) {
   ASSERT_TRUE(result.account);
   EXPECT_EQ(42, result.account->user_id());
   EXPECT_EQ("爱丽丝", result.account->nick_name());
-  EXPECT_EQ(42, g_currentUserId.load());
+  EXPECT_EQ(42, SignedInUserId());
   EXPECT_TRUE(file_util::DirectoryExists(data_dir_.Append("42").Append("data")));
   EXPECT_EQ(data_dir_.Append("42"), DataManagerContext::GetCurUserFolder());
   int64 id = 0;
@@ -327,7 +334,7 @@ TEST_F(AccountManagerTest, TheRoadOfALogIn) {
   Restart(service_.server_path());
   result = Login(L"13800000000", L"phone", L"other", false);
   ASSERT_EQ(AccountManager::LOGIN_STATUS_OK, result.status);
-  EXPECT_EQ(77, g_currentUserId.load());
+  EXPECT_EQ(77, SignedInUserId());
   EXPECT_EQ(data_dir_.Append("77").Append("data"), DataManagerContext::GetCacheFolder());
   last = GetLastAccount();
   EXPECT_EQ(L"13800000000", last.login_id);
@@ -344,7 +351,7 @@ TEST_F(AccountManagerTest, TheRoadOfALogIn) {
   RunUntil([&again]() { return again.done; });
   FlushWorker();
   EXPECT_EQ(AccountManager::LOGIN_STATUS_OK, again.status);
-  EXPECT_EQ(42, g_currentUserId.load());
+  EXPECT_EQ(42, SignedInUserId());
 
   // Alice again, now without remembering: the keyring forgets her.
   Restart(service_.server_path());

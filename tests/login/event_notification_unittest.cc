@@ -187,12 +187,11 @@ TEST_F(EventNotificationTest, PostedNotificationsRunOnUiAndCarry64BitSizes) {
   album->set_name("旅行");
   // Producers post from other threads; here from a worker-like thread.
   std::thread producer([&]() {
-    EXPECT_TRUE(EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyDownloadProgress,
-                                              UniqueID(1, 1), kBig, kBig + 1));
-    EXPECT_TRUE(EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyUploadProgress,
-                                              UniqueID(1, 1), kBig - 1, kBig));
-    EXPECT_TRUE(
-        EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifyAlbumAdded, album));
+    EXPECT_TRUE(Brindle::PostToHub(hub, FROM_HERE, &EventNotification::NotifyDownloadProgress,
+                                   UniqueID(1, 1), kBig, kBig + 1));
+    EXPECT_TRUE(Brindle::PostToHub(hub, FROM_HERE, &EventNotification::NotifyUploadProgress,
+                                   UniqueID(1, 1), kBig - 1, kBig));
+    EXPECT_TRUE(Brindle::PostToHub(hub, FROM_HERE, &EventNotification::NotifyAlbumAdded, album));
   });
   producer.join();
   EXPECT_TRUE(log.empty());
@@ -206,7 +205,7 @@ TEST_F(EventNotificationTest, PostedNotificationsRunOnUiAndCarry64BitSizes) {
   // After the UI loop has gone the post is refused and reaches nobody.
   log.clear();
   ui_thread_.reset();
-  EXPECT_FALSE(EventNotification::PostNotify(FROM_HERE, &EventNotification::NotifySyncStarted));
+  EXPECT_FALSE(Brindle::PostToHub(hub, FROM_HERE, &EventNotification::NotifySyncStarted));
   EXPECT_TRUE(log.empty());
   hub->RemoveObserver(static_cast<Brindle::DataEventObserver*>(&a));
   hub->RemoveObserver(static_cast<Brindle::DataEventObserver*>(&b));

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/file_util.h"
 #include "tests/sync/sync_test_util.h"
 
 namespace sync_test {
@@ -387,6 +388,52 @@ TEST_F(SyncAlbumsTest, TwoStartsMakeOneRun) {
   Settle();
   EXPECT_EQ(1, hub_.started);
   EXPECT_EQ(1, sync_service_->count(SyncService::Request::kContacts));
+}
+
+// A sync manager uses the parts it is made with and no others: the cache,
+// the transport and the hub of a test's own, beside the program's.
+TEST_F(SyncAlbumsTest, AManagerWorksWithThePartsItIsMadeWith) {
+  BuildWorld();
+  const FilePath folder = temp_dir_.Append("own cache");
+  ASSERT_TRUE(file_util::CreateDirectory(folder.Append("data")));
+  std::unique_ptr<cache::CacheManager> own_cache(
+      new cache::CacheManager(folder, folder.Append("data"), FilePath(), kUserId));
+  Brindle::EventNotification own_hub;
+  data_layer_test::HubRecorder heard;
+  heard.StartOn(&own_hub);
+  Brindle::SyncParts parts;
+  parts.cache = [&own_cache]() { return own_cache.get(); };
+  parts.transport = WSWrapper::GetInstance();
+  parts.hub = &own_hub;
+  std::unique_ptr<Brindle::SyncManager> manager(new Brindle::SyncManager(parts));
+
+  manager->Start();
+  RunUntil([&] { return heard.completed == 1 || heard.errors > 0; });
+  Settle();
+  EXPECT_EQ(1, heard.started);
+  EXPECT_EQ(1, heard.completed);
+  EXPECT_EQ(0, heard.errors);
+  EXPECT_EQ(3, heard.Count("added "));
+  EXPECT_EQ(1, heard.contact_lists);
+  // The contacts were asked for the user the cache was made for.
+  EXPECT_EQ("42", service_.RequestsFor("users/default/contacts")[0].Query("ownerId"));
+  ReadCache(own_cache.get());
+  ExpectCacheEqualsService();
+  ReadCache(nullptr);
+
+  // The program's hub heard nothing, its cache holds nothing.
+  EXPECT_EQ(0, hub_.started);
+  EXPECT_EQ(0, hub_.completed);
+  EXPECT_EQ(0, hub_.Count("added "));
+  EXPECT_EQ(0, hub_.contact_lists);
+  scoped_refptr<Protobuf::CollectionList> program_albums = CachedAlbums();
+  EXPECT_TRUE(!program_albums || program_albums->collection_size() == 0);
+
+  manager->Final();
+  ASSERT_TRUE(RunOn(BrindleThread::WORKER, [&manager]() { manager.reset(); }));
+  own_cache->Final();
+  ASSERT_TRUE(RunOn(BrindleThread::DB, [&own_cache]() { own_cache.reset(); }));
+  heard.Stop();
 }
 
 }  // namespace

@@ -40,12 +40,15 @@ class SyncEventsTest : public SyncTest {
     for (const auto& event : cached_events_) *cached->add_collection() = event;
     int completed = hub_.completed;
     ASSERT_TRUE(RunOn(BrindleThread::WORKER, [&]() {
-      run_.reset(new Brindle::SyncEvents(Brindle::SyncManager::GetInstance(),
-                                         [not_uploaded](const UniqueID& id) {
-                                           for (int64 n : not_uploaded)
-                                             if (Id(n) == id) return true;
-                                           return false;
-                                         }));
+      Brindle::SyncManager* manager = Brindle::SyncManager::GetInstance();
+      run_.reset(new Brindle::SyncEvents(
+          manager,
+          [not_uploaded](const UniqueID& id) {
+            for (int64 n : not_uploaded)
+              if (Id(n) == id) return true;
+            return false;
+          },
+          manager->parts()));
       run_->Start();
       run_->OnGetServerEventList(server);
       run_->OnGetCachedEventList(cached);
@@ -140,7 +143,8 @@ TEST_F(SyncEventsTest, AFailedRequestEndsTheRun) {
   scoped_refptr<Protobuf::CollectionList> server(new Protobuf::CollectionList);
   *server->add_collection() = event;
   ASSERT_TRUE(RunOn(BrindleThread::WORKER, [&]() {
-    run_.reset(new Brindle::SyncEvents(Brindle::SyncManager::GetInstance()));
+    Brindle::SyncManager* manager = Brindle::SyncManager::GetInstance();
+    run_.reset(new Brindle::SyncEvents(manager, manager->parts()));
     run_->Start();
     run_->OnGetServerEventList(server);
     run_->OnGetCachedEventList(new Protobuf::CollectionList);
@@ -163,7 +167,8 @@ TEST_F(SyncEventsTest, StopDropsEverything) {
   scoped_refptr<Protobuf::CollectionList> server(new Protobuf::CollectionList);
   *server->add_collection() = event;
   ASSERT_TRUE(RunOn(BrindleThread::WORKER, [&]() {
-    run_.reset(new Brindle::SyncEvents(Brindle::SyncManager::GetInstance()));
+    Brindle::SyncManager* manager = Brindle::SyncManager::GetInstance();
+    run_.reset(new Brindle::SyncEvents(manager, manager->parts()));
     run_->Start();
     run_->OnGetServerEventList(server);
     run_->OnGetCachedEventList(new Protobuf::CollectionList);
