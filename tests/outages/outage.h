@@ -138,12 +138,18 @@ class Outage {
 };
 
 // Requests lost on silent connections stay lost however long a test takes:
-// no limit of their own ends them (a stall of an hour), only what the
-// program does at the service's return. The data layer's network runs.
+// no limit of their own ends them (a stall of an hour, no low-speed limit,
+// no deadline), only what the program does at the service's return. The
+// data layer's network runs.
 inline void KeepLostRequestsUntilTheReturn() {
   base::WaitableEvent done(true, false);
   ASSERT_TRUE(Transfer::GetIOThreadProxy()->PostTask(FROM_HERE, [&done]() {
-    Transfer::GetRequestContext()->set_stall_timeout(base::TimeDelta::FromSeconds(3600));
+    net::URLRequestContext* context = Transfer::GetRequestContext();
+    context->set_stall_timeout(base::TimeDelta::FromSeconds(3600));
+    for (net::TransferKind kind : {net::MESSAGE_TRANSFER, net::BULK_TRANSFER}) {
+      context->set_low_speed_limit(kind, net::LowSpeedLimit());
+      context->set_transfer_pace(kind, net::TransferPace());
+    }
     done.Signal();
   }));
   done.Wait();
