@@ -16,6 +16,13 @@ namespace {
 thread_local CurlMessagePump* g_current_pump = nullptr;
 std::once_flag g_curl_init_once;
 
+// The pumps alive, for ServiceReturned.
+std::mutex g_pumps_mutex;
+std::set<CurlMessagePump*>& Pumps() {
+  static std::set<CurlMessagePump*>* pumps = new std::set<CurlMessagePump*>;
+  return *pumps;
+}
+
 }  // namespace
 
 void InitializeCurl() {
@@ -25,7 +32,10 @@ void InitializeCurl() {
   });
 }
 
-CurlMessagePump::CurlMessagePump() {}
+CurlMessagePump::CurlMessagePump() {
+  std::lock_guard<std::mutex> hold(g_pumps_mutex);
+  Pumps().insert(this);
+}
 
 CURLM* CurlMessagePump::multi() {
   CURLM* multi = multi_.load();
@@ -38,6 +48,10 @@ CURLM* CurlMessagePump::multi() {
 }
 
 CurlMessagePump::~CurlMessagePump() {
+  {
+    std::lock_guard<std::mutex> hold(g_pumps_mutex);
+    Pumps().erase(this);
+  }
   // Requests that outlive the loop lose their transfers; they can still be
   // deleted later without touching the multi handle.
   std::set<URLRequest*> left = requests_;
@@ -104,8 +118,32 @@ void CurlMessagePump::ScheduleDelayedWork(const base::TimeTicks& delayed_work_ti
   delayed_work_time_ = delayed_work_time;
 }
 
+// static
+void CurlMessagePump::ServiceReturned() {
+  const int64 now = base::TimeTicks::Now().ToInternalValue();
+  std::lock_guard<std::mutex> hold(g_pumps_mutex);
+  for (CurlMessagePump* pump : Pumps()) {
+    pump->returned_at_.store(now);
+    pump->ScheduleWork();
+  }
+}
+
+void CurlMessagePump::SendAgainUnanswered(base::TimeTicks returned_at) {
+  // In the order they were begun; each goes again at the back of its
+  // origin's queue or ends, and no delegate is called meanwhile.
+  std::vector<URLRequest*> begun(requests_.begin(), requests_.end());
+  std::sort(begun.begin(), begun.end(), [](const URLRequest* a, const URLRequest* b) {
+    return a->start_sequence() < b->start_sequence();
+  });
+  for (URLRequest* request : begun) request->SendAgainIfUnanswered(returned_at);
+}
+
 bool CurlMessagePump::DoCurlWork() {
   bool did_work = false;
+  if (const int64 returned = returned_at_.exchange(0)) {
+    SendAgainUnanswered(base::TimeTicks::FromInternalValue(returned));
+    did_work = true;
+  }
   if (!active_per_origin_.empty()) {
     int running = 0;
     Curl().multi_perform(multi(), &running);

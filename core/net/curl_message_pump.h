@@ -30,6 +30,12 @@ void InitializeCurl();
 // The pump also schedules the transfers of its thread's requests: at most
 // kMaxConnectionsPerOrigin run at once per scheme/host/port, and when more
 // wait, the one of highest priority (then the oldest) starts next.
+//
+// A network that drops what is sent leaves requests on connections that
+// will never answer; nothing tells them apart from a service that thinks
+// until their own limits run out. When the service answers again after
+// trouble (ServiceReturned), such requests are sent again on a fresh
+// connection, or ended, see SendAgainUnanswered.
 class CurlMessagePump : public base::MessagePump {
  public:
   static const int kMaxConnectionsPerOrigin = 6;
@@ -59,6 +65,18 @@ class CurlMessagePump : public base::MessagePump {
   // |request| has something to tell its delegate.
   void MarkDirty(URLRequest* request);
 
+  // The service answered again after trouble (any thread): every pump, at
+  // its next turn, sends again what went unanswered until now.
+  static void ServiceReturned();
+  // Every transfer begun before |returned_at| that has received no byte of
+  // its reply is called off, its connection closed. It goes again on a
+  // fresh connection when sending it twice can do no harm: nothing of it
+  // was sent yet, its method is GET, HEAD, PUT or DELETE, or it carries
+  // LOAD_SAFE_TO_REPEAT; any other ends with ERR_REPLY_LOST. Transfers
+  // waiting for a connection of their origin are left to go in their turn.
+  // The pump's thread only.
+  void SendAgainUnanswered(base::TimeTicks returned_at);
+
  private:
   ~CurlMessagePump() override;
 
@@ -71,6 +89,9 @@ class CurlMessagePump : public base::MessagePump {
   std::atomic<CURLM*> multi_{nullptr};
   bool keep_running_ = true;
   std::atomic<bool> work_scheduled_{false};
+  // The time of the service's last return not yet acted on (0: none), set
+  // from any thread.
+  std::atomic<int64> returned_at_{0};
   base::TimeTicks delayed_work_time_;
   int run_depth_ = 0;
 

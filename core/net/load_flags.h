@@ -3,8 +3,8 @@
 
 namespace net {
 
-// Request load flags. The transport reads only LOAD_ENABLE_UPLOAD_PROGRESS;
-// the others travel unchanged.
+// Request load flags. The transport reads LOAD_ENABLE_UPLOAD_PROGRESS and
+// LOAD_SAFE_TO_REPEAT; the others travel unchanged.
 enum {
   LOAD_NORMAL = 0,
   LOAD_VALIDATE_CACHE = 1 << 0,
@@ -15,6 +15,10 @@ enum {
   LOAD_DISABLE_INTERCEPT = 1 << 5,
   // Asks for upload-progress reports.
   LOAD_ENABLE_UPLOAD_PROGRESS = 1 << 6,
+  // The request may reach the service twice: applied twice it does what it
+  // does once. A request lost on a dead connection then goes again, whatever
+  // its method (see CurlMessagePump::SendAgainUnanswered).
+  LOAD_SAFE_TO_REPEAT = 1 << 7,
 };
 
 }  // namespace net

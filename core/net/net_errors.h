@@ -24,6 +24,10 @@ enum Error {
   ERR_NAME_NOT_RESOLVED = -105,
   ERR_SSL_PROTOCOL_ERROR = -107,
   ERR_ADDRESS_UNREACHABLE = -109,
+  // The request was sent on a connection that stayed silent while the
+  // service answered others again, and it could not be sent again without
+  // the risk of being applied twice: its reply is lost, not the service.
+  ERR_REPLY_LOST = -110,
   // No connection within the connect time-out.
   ERR_CONNECTION_TIMED_OUT = -118,
   ERR_PROXY_CONNECTION_FAILED = -130,

@@ -10,6 +10,8 @@
 #include "base/caller_loop.h"
 #include "base/logging.h"
 #include "base/waitable_event.h"
+#include "core/net/curl_message_pump.h"
+#include "core/net/net_errors.h"
 #include "core/net/reply_collector.h"
 #include "core/net/url_request_status.h"
 #include "core/net/ws_client.h"
@@ -308,6 +310,9 @@ void PutInDoubt(Cause cause) {
 void ServiceAnswers::NoteRequestEnded(int status_code, const net::URLRequestStatus& status,
                                       bool refusal) {
   if (status.status() == net::URLRequestStatus::CANCELED) return;
+  // A reply lost on a connection that died before the service answered
+  // again says nothing new of the service.
+  if (status.os_error() == net::ERR_REPLY_LOST) return;
   AnswerState& state = State();
   if (!status.is_success()) {
     g_network_down.store(true);
@@ -322,10 +327,11 @@ void ServiceAnswers::NoteRequestEnded(int status_code, const net::URLRequestStat
   g_answer_count.fetch_add(1);
   g_network_down.store(false);
   std::vector<Waiter> woken;
+  bool returned = false;
   {
     std::lock_guard<std::mutex> hold(state.mutex);
     ++state.answers;
-    const bool returned = state.reach == Reach::kUnreachable;
+    returned = state.reach == Reach::kUnreachable;
     state.reach = Reach::kReachable;
     if (state.busy) state.EndRound();
     for (auto it = state.waiting.begin(); it != state.waiting.end();) {
@@ -337,6 +343,9 @@ void ServiceAnswers::NoteRequestEnded(int status_code, const net::URLRequestStat
       }
     }
   }
+  // Requests sent while the network dropped what was sent wait on dead
+  // connections: they go again now, before the work woken here adds more.
+  if (returned) net::CurlMessagePump::ServiceReturned();
   // Posted outside the lock; a closure whose loop has ended, or that was
   // called off, is dropped here.
   for (Waiter& waiter : woken) {

@@ -101,7 +101,11 @@ class ServiceAnswers {
   // request); a transfer that broke off or never started marks the network
   // down until the next answer, and leaves the service's reach in doubt
   // until the probe has asked; any other error answer (5xx) leaves it in
-  // doubt the same way, for the service's errors.
+  // doubt the same way, for the service's errors. The service's return
+  // (the first answer after it was found unreachable) also has every
+  // network thread send again the requests that wait on dead connections
+  // (net::CurlMessagePump::ServiceReturned); a reply lost so
+  // (net::ERR_REPLY_LOST) tells nothing of the service.
   static void NoteRequestEnded(int status_code, const net::URLRequestStatus& status,
                                bool refusal = false);
   // A request that ended well brought a reply that makes no sense (not the

@@ -17,6 +17,7 @@
 #include "base/file_util.h"
 #include "base/logging.h"
 #include "core/net/curl_message_pump.h"
+#include "core/net/load_flags.h"
 #include "core/net/net_errors.h"
 
 namespace net {
@@ -479,6 +480,18 @@ void URLRequest::AttachTransfer() {
   header_list_ = list;
   Curl().easy_setopt(e, CURLOPT_HTTPHEADER, list);
 
+  // Whether anything went out is known once the connection is there and
+  // the request is about to be written; a libcurl that cannot say counts
+  // everything as sent.
+  may_have_sent_ =
+      Curl().easy_setopt(e, CURLOPT_PREREQFUNCTION, &URLRequest::PrereqCallback) != CURLE_OK ||
+      Curl().easy_setopt(e, CURLOPT_PREREQDATA, this) != CURLE_OK;
+  if (fresh_connection_) {
+    Curl().easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
+    fresh_connection_ = false;
+  }
+  attached_at_ = base::TimeTicks::Now();
+
   CURLMcode rc = Curl().multi_add_handle(pump_->multi(), e);
   if (rc != CURLM_OK) {
     LOG(ERROR) << "curl_multi_add_handle: " << Curl().multi_strerror(rc);
@@ -528,6 +541,39 @@ void URLRequest::OnPumpDestroyed() {
     final_error_ = ERR_ABORTED;
     status_ = URLRequestStatus(URLRequestStatus::CANCELED, ERR_ABORTED);
   }
+}
+
+bool URLRequest::SafeToRepeat() const {
+  return IsMethod(method_, "GET") || IsMethod(method_, "HEAD") || IsMethod(method_, "PUT") ||
+         IsMethod(method_, "DELETE") || (load_flags_ & LOAD_SAFE_TO_REPEAT) != 0;
+}
+
+bool URLRequest::SendAgainIfUnanswered(base::TimeTicks returned_at) {
+  // Only a transfer under way, begun before the return, with no byte of a
+  // reply: one that heard from the other side has a live connection, and
+  // its own limits watch it.
+  if (!easy_ || !attached_ || finished_ || redirect_pending_ || header_bytes_ > 0 ||
+      attached_at_ >= returned_at) {
+    return false;
+  }
+  if (may_have_sent_ && !SafeToRepeat()) {
+    LOG(WARNING) << "Request to " << url().SpecForLogging()
+                 << " had no reply when the service answered again; it is not sent twice.";
+    Fail(ERR_REPLY_LOST);
+    return true;
+  }
+  LOG(INFO) << "Request to " << url().SpecForLogging()
+            << " had no reply when the service answered again; it goes again.";
+  // Its connection is closed with it: nothing more comes on it.
+  DetachTransfer();
+  const int error = PrepareUpload();
+  if (error != OK) {
+    Fail(error);
+    return true;
+  }
+  fresh_connection_ = true;
+  StartTransfer();
+  return true;
 }
 
 int URLRequest::MapCurlError(int curl_result) const {
@@ -865,6 +911,12 @@ void URLRequest::AbortTransfer(int error) {
 // static
 void URLRequest::SetCertificateTimeForTesting(base::Time time) {
   g_certificate_time_for_testing = time.is_null() ? 0 : static_cast<int64>(time.ToTimeT());
+}
+
+int URLRequest::PrereqCallback(void* userdata, char* conn_primary_ip, char* conn_local_ip,
+                               int conn_primary_port, int conn_local_port) {
+  static_cast<URLRequest*>(userdata)->may_have_sent_ = true;
+  return CURL_PREREQFUNC_OK;
 }
 
 int URLRequest::SslCtxCallback(CURL* curl, void* ssl_ctx, void* userdata) {

@@ -210,6 +210,12 @@ class URLRequest {
   int64 start_sequence() const { return start_sequence_; }
   void AttachTransfer();
   void OnPumpDestroyed();
+  // The service answered again at |returned_at| after trouble: a transfer
+  // attached before then that has received no byte of its reply is called
+  // off (see CurlMessagePump::SendAgainUnanswered) and goes again on a
+  // fresh connection, or ends with ERR_REPLY_LOST when it may have been
+  // sent and could be applied twice. Answers whether it was called off.
+  bool SendAgainIfUnanswered(base::TimeTicks returned_at);
 
  private:
   struct TransferState;
@@ -230,6 +236,10 @@ class URLRequest {
   static size_t WriteCallback(char* ptr, size_t size, size_t nmemb, void* userdata);
   static size_t ReadCallback(char* buffer, size_t size, size_t nitems, void* userdata);
   static int SslCtxCallback(CURL* curl, void* ssl_ctx, void* userdata);
+  static int PrereqCallback(void* userdata, char* conn_primary_ip, char* conn_local_ip,
+                            int conn_primary_port, int conn_local_port);
+  // Whether sending this request twice does what sending it once does.
+  bool SafeToRepeat() const;
 
  public:
   // Tests: certificates are checked at |time| instead of the local clock's
@@ -282,6 +292,12 @@ class URLRequest {
   bool attached_ = false;
   bool in_scheduler_ = false;
   int64 start_sequence_ = 0;
+  base::TimeTicks attached_at_;  // when the current transfer got its handle
+  // Something of the current transfer may have gone out (its connection
+  // was made or reused and the request was about to be written).
+  bool may_have_sent_ = false;
+  // The next transfer opens a connection of its own instead of reusing one.
+  bool fresh_connection_ = false;
   std::string header_block_;  // the lines of the current response head
   bool in_header_block_ = false;
   bool head_ready_ = false;  // a final head is parsed, not yet notified

@@ -33,6 +33,10 @@ std::string Esc(const std::wstring& text) { return EscapeQueryValue(WideToUTF8(t
 std::string Dec(int64 value) { return base::Int64ToString(value); }
 
 const int kUploadFlags = net::LOAD_ENABLE_UPLOAD_PROGRESS;
+// A photo's upload messages, pictures and parts: the service keeps each
+// photo's upload state, so one that arrives twice changes nothing, and one
+// lost on a dead connection may go again.
+const int kPhotoUploadFlags = kUploadFlags | net::LOAD_SAFE_TO_REPEAT;
 
 // What a display copy or an original may be on the wire: the largest file
 // an import reads, enciphered, with its key sector and the package around
@@ -356,8 +360,8 @@ WSWrapper::ClientRef WSWrapper::UploadPhotoMetadata(Protobuf::Photo* photo) {
   CHECK(photo);
   std::string id_hex;
   if (photo) id_hex = base::HexEncode(photo->id().data(), photo->id().size());
-  ClientRef client =
-      Build("POST", HTTP_ROOT, "photo/metadata/" + id_hex, HeadersAP(), kUploadFlags, WITH_KEY);
+  ClientRef client = Build("POST", HTTP_ROOT, "photo/metadata/" + id_hex, HeadersAP(),
+                           kPhotoUploadFlags, WITH_KEY);
   if (photo) client->SetUploadMessage(photo);
   return client;
 }
@@ -366,7 +370,7 @@ WSWrapper::ClientRef WSWrapper::UploadPhotoThumbnail(const std::string* thumbnai
                                                      const UniqueID& photo) {
   CHECK(thumbnail && thumbnail->size());
   ClientRef client = Build("POST", HTTP_ROOT, "photo/thumbnail/" + photo.ToHexString(), HeadersAJ(),
-                           kUploadFlags, NO_KEY, net::BULK_TRANSFER);
+                           kPhotoUploadFlags, NO_KEY, net::BULK_TRANSFER);
   if (thumbnail) client->SetUploadData(*thumbnail);
   return client;
 }
@@ -375,7 +379,7 @@ WSWrapper::ClientRef WSWrapper::UploadPhotoDisplay(const std::string* display,
                                                    const UniqueID& photo) {
   CHECK(display && display->size());
   ClientRef client = Build("POST", HTTP_ROOT, "photo/display/" + photo.ToHexString(), HeadersAJ(),
-                           kUploadFlags, NO_KEY, net::BULK_TRANSFER);
+                           kPhotoUploadFlags, NO_KEY, net::BULK_TRANSFER);
   if (display) client->SetUploadData(*display);
   return client;
 }
@@ -391,7 +395,7 @@ WSWrapper::ClientRef WSWrapper::UploadPhotoOriginalPart(const std::string& conte
                         base::IntToString(third) + "|" + base::IntToString(second) + "|" +
                         base::IntToString(fourth);
   ClientRef client = Build("POST", HTTP_ROOT, "photo/original/" + photo.ToHexString(), headers,
-                           kUploadFlags, NO_KEY, net::BULK_TRANSFER);
+                           kPhotoUploadFlags, NO_KEY, net::BULK_TRANSFER);
   client->SetUploadData(std::move(dataPart));
   return client;
 }

@@ -94,6 +94,10 @@ struct FakeResponse {
   int chunk_delay_ms = 0;  // wait between body pieces of |piece_size|
   size_t piece_size = 16384;
   bool close = false;  // close the connection after this response
+  // Answer nothing at all: the request was read, and the connection stays
+  // open and silent until the client closes it or the service stops, as
+  // when a network drops what is sent (counted with the hanging ones).
+  bool swallow = false;
 
   static FakeResponse Text(int status, const std::string& text);
   static FakeResponse Bytes(int status, const std::string& content_type, const std::string& bytes);
@@ -207,7 +211,8 @@ class FakeService {
   void set_log_bodies(bool keep);
 
   // Waits until at least |count| responses with |hang| set have been sent
-  // as far as they go (head and the first bytes written), at most |limit|.
+  // as far as they go (head and the first bytes written), or with |swallow|
+  // set held without a byte, at most |limit|.
   bool WaitForHangingCount(size_t count,
                            std::chrono::milliseconds limit = std::chrono::seconds(30)) const;
   size_t hanging_count() const;

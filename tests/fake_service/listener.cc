@@ -481,6 +481,11 @@ void Listener::Serve(Connection* connection) {
       if (response.head_delay_ms > 0 &&
           !service_->SleepUnlessStopped(std::chrono::milliseconds(response.head_delay_ms)))
         break;
+      if (response.swallow) {
+        service_->NoteHanging();
+        stream.DrainUntilClosed();
+        break;
+      }
       if (response.close || response.hang) keep_alive = false;
 
       const bool head_only = request.method == "HEAD";

@@ -207,5 +207,53 @@ TEST_F(ExportOutageTest, WhenOnlyTheExportsFetchesBreakItsTriesGoWithPauses) {
   }
 }
 
+// The network starts to drop what is sent while the first photo's original
+// is being fetched: the request reaches the service and nothing comes back.
+// Then it is out for seven minutes (a thumbnail a page asks for breaks, and
+// the probe). At its return the lost fetch goes again at once instead of
+// waiting for its silent connection to give up: the first photo is saved
+// within five seconds, and every photo byte for byte.
+TEST_F(ExportOutageTest, AnExportGoesOnAtTheReturnOfANetworkThatDroppedWhatWasSent) {
+  outage_test::KeepLostRequestsUntilTheReturn();
+  const std::vector<fake::FakePhoto> photos = AddPhotos({41, 42, 43});
+  outage_ = std::make_unique<Outage>(&service_);
+  outage_->Swallow([](const fake::FakeRequest& request) {
+    return request.path.rfind("photo/oringal/", 0) == 0;
+  });
+  const int saved = hub_.ExportCount(Brindle::EXPORT_SAVED);
+  Brindle::PhotoExporter::GetInstance()->ExportPhotosToFolder(IdList({41, 42, 43}), out_);
+  ASSERT_TRUE(service_.WaitForHangingCount(1));
+
+  // The page waits for the service; its thumbnail breaks off.
+  Brindle::ServiceAnswers::WaitForAnswer(FROM_HERE, [] {});
+  DataRecorder::Log log;
+  CachePhoto(-1, 949);
+  provider()->GetPhotoThumbnails(IdList({949}), RecordEachInto(&log));
+  RunUntil([&] { return !log.runs.empty(); });
+  RunUntil([] { return Brindle::ServiceAnswers::ServiceUnreachable(); });
+  LetTimePass(7 * 60 * 1000);
+  EXPECT_EQ(0, hub_.ExportCount(Brindle::EXPORT_FAILED));
+  EXPECT_EQ(saved, hub_.ExportCount(Brindle::EXPORT_SAVED));
+  EXPECT_EQ(1u, OriginalRequests(41));
+
+  outage_->Restore();
+  const int64 restored = retry_clock_->now_ms();
+  for (;;) {
+    const auto first_saved = [&] { return hub_.ExportCount(Brindle::EXPORT_SAVED) > saved; };
+    ASSERT_TRUE(WaitUntil([&] { return first_saved() || retry_clock_->pending() > 0; },
+                          std::chrono::minutes(2)))
+        << "the export neither went on nor waited on the clock";
+    if (first_saved()) break;
+    RunUntil([] { return !Brindle::ServiceAnswers::ProbeOnItsWay(); });
+    retry_clock_->AdvanceToNext();
+    Settle();
+  }
+  EXPECT_LE(retry_clock_->now_ms() - restored, 5000);
+  RunUntilCountIsWithRetries([&] { return hub_.ExportCount(Brindle::EXPORT_SAVED); }, saved + 3);
+  EXPECT_EQ(0, hub_.ExportCount(Brindle::EXPORT_FAILED));
+  ExpectExported(photos);
+  outage_.reset();
+}
+
 }  // namespace
 }  // namespace library_test

@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include "core/account/push_message_manager.h"
+#include "core/net/load_flags.h"
+#include "core/net/net_errors.h"
 #include "core/net/network_retry.h"
 #include "core/net/reply_collector.h"
 #include "core/net/ws_wrapper.h"
@@ -37,6 +39,25 @@ const UniqueID kAlbum(3101, 9);
 // The steps in which time passes while the network is out.
 const int64 kStepMs = 60000;
 
+bool StartsWith(const std::string& text, const std::string& prefix) {
+  return text.rfind(prefix, 0) == 0;
+}
+
+// A request of the test's own, sent from the Worker, and what became of it.
+struct OwnRequest : public Brindle::ReplyCollector::Owner {
+  void OnReplyCompleted(Brindle::ReplyCollector* reply) override {
+    status_code = reply->status_code();
+    error = reply->request_status().os_error();
+    kind = Brindle::KindOfFailure(*reply);
+    ended = true;
+  }
+  std::atomic<bool> ended{false};
+  std::atomic<int> status_code{0};
+  std::atomic<int> error{0};
+  std::atomic<Brindle::FailureKind> kind{Brindle::FailureKind::kNone};
+  scoped_refptr<Brindle::ReplyCollector> request;
+};
+
 class LongOutageTest : public UploadTest {
  protected:
   void SetUp() override {
@@ -44,10 +65,15 @@ class LongOutageTest : public UploadTest {
     cache_.AddCollection(kAlbum, "长时间断网", false, UniqueID(5, 5));
     // The photo's own requests (those under |scope_|) meet the outage;
     // with |whole_network_| every request does.
+    // Requests under |spared_| never meet it.
     outage_ = std::make_unique<Outage>(&service_, [this](const fake::FakeRequest& request) {
-      if (whole_network_.load()) return true;
       std::lock_guard<std::mutex> lock(scope_mutex_);
-      return request.path.rfind(scope_, 0) == 0;
+      if (!spared_.empty() && StartsWith(request.path, spared_)) return false;
+      if (whole_network_.load()) return true;
+      for (const std::string& scope : scopes_) {
+        if (StartsWith(request.path, scope)) return true;
+      }
+      return false;
     });
   }
   void TearDown() override {
@@ -154,9 +180,75 @@ class LongOutageTest : public UploadTest {
     *imported += files.size();
   }
 
-  void SetScope(const std::string& scope) {
+  void SetScope(const std::string& scope) { SetScopes({scope}); }
+  void SetScopes(const std::vector<std::string>& scopes) {
     std::lock_guard<std::mutex> lock(scope_mutex_);
-    scope_ = scope;
+    scopes_ = scopes;
+  }
+  void Spare(const std::string& prefix) {
+    std::lock_guard<std::mutex> lock(scope_mutex_);
+    spared_ = prefix;
+  }
+
+  // Sends |method| |path| (under the service's plain root) with
+  // |load_flags| for |own|, from the Worker.
+  void Send(OwnRequest* own, const std::string& method, const std::string& path,
+            int load_flags = 0) {
+    OnWorker([&]() {
+      Transfer::ResourceLoaderBridge::RequestInfo info;
+      info.method = method;
+      info.url = GURL(service_.http_root() + path);
+      info.load_flags = load_flags;
+      WSWrapper::ClientRef client = WSWrapper::GetInstance()->CreateClient(info);
+      if (method == "POST" || method == "PUT") client->SetUploadData("body of " + path);
+      own->request = new Brindle::ReplyCollector(own);
+      own->request->Start(client);
+    });
+  }
+  void Drop(OwnRequest* own) {
+    OnWorker([own]() {
+      if (own->request) own->request->Detach();
+      own->request = nullptr;
+    });
+  }
+
+  // The whole network goes out: work waits on it, a request breaks off, and
+  // the probe finds the service unreachable.
+  void TheNetworkGoesOut() {
+    whole_network_ = true;
+    outage_->Cut();
+    OnWorker([]() { ServiceAnswers::WaitForAnswer(FROM_HERE, []() {}); });
+    OwnRequest broken;
+    Send(&broken, "GET", "albums");
+    RunUntil([&]() { return broken.ended.load(); });
+    Drop(&broken);
+    RunUntil([]() { return ServiceAnswers::ServiceUnreachable(); });
+  }
+  // The network returns: the probe then due is answered.
+  void TheNetworkReturns() {
+    outage_->Restore();
+    RunUntil([]() { return ServiceAnswers::NextProbeWaits(); });
+    retry_clock_->AdvanceToNext();
+    OnWorker([]() {});
+    RunUntil([]() { return !ServiceAnswers::ServiceUnreachable(); });
+  }
+
+  // The outage ends: the time on the test clock until |done| photos in all
+  // are up, moved on only to what waits on it.
+  int64 TimeToUpload(int done) {
+    outage_->Restore();
+    const int64 restored = retry_clock_->now_ms();
+    for (;;) {
+      const auto all_done = [&]() { return recorder_.CountStatus(Brindle::UPLOAD_DONE) >= done; };
+      if (!WaitUntil([&]() { return all_done() || ClockWaits(); }, std::chrono::minutes(2))) {
+        ADD_FAILURE() << "the queue neither finished nor waited on the clock";
+        return kHourMs;
+      }
+      if (all_done()) break;
+      retry_clock_->AdvanceToNext();
+      OnWorker([]() {});
+    }
+    return retry_clock_->now_ms() - restored;
   }
 
   // Another request of the program (the push poll, a thumbnail) goes to the
@@ -187,7 +279,8 @@ class LongOutageTest : public UploadTest {
   std::unique_ptr<Outage> outage_;
   std::atomic<bool> whole_network_{true};
   std::mutex scope_mutex_;
-  std::string scope_ = "photo/";
+  std::vector<std::string> scopes_ = {"photo/"};
+  std::string spared_;
 };
 
 // The network is cut for ten minutes, then for an hour: the photo being sent
@@ -335,6 +428,141 @@ TEST_F(LongOutageTest, APartialOutageIsTriedAtShortPausesThatNoOtherAnswerShorte
   // Its first message went at the first try after the outage, then its
   // final one.
   EXPECT_EQ(kTries + 2, MetadataRequests(first));
+}
+
+// The network starts to drop what is sent while the photos' parts are on
+// their way: they reach the service and nothing comes back, and the next
+// connection (the thumbnail's) breaks. Then it is out for ten minutes. At
+// its return the parts lost on their silent connections go again at once
+// with the rest, instead of waiting for those connections to give up: the
+// photos are up within five seconds, each whole and once.
+TEST_F(LongOutageTest, RequestsLostInADroppingNetworkGoAgainAtItsReturn) {
+  outage_test::KeepLostRequestsUntilTheReturn();
+  const int kPhotos = 3;
+  size_t imported = 0;
+  const std::vector<FilePath> files = ImportPaused("lost", kPhotos);
+  whole_network_ = false;
+  SetScopes({"photo/original/", "photo/thumbnail/"});
+  outage_->Swallow(
+      [](const fake::FakeRequest& request) { return StartsWith(request.path, "photo/original/"); });
+  importer()->Continue();
+  ASSERT_TRUE(WaitUntil([this]() { return outage_->swallowed() >= 1 && OwnTryWaits(); },
+                        std::chrono::minutes(2)));
+  // Now nothing gets through: the thumbnail's next try breaks, and the probe.
+  whole_network_ = true;
+  outage_->Cut();
+  retry_clock_->AdvanceToNext();
+  OnWorker([]() {});
+  RunUntil([]() { return ServiceAnswers::ServiceUnreachable(); });
+  LetTimePass(10 * 60000);
+  EXPECT_EQ(0, recorder_.Count(Heard::UPLOAD_ERROR));
+  EXPECT_EQ(0, recorder_.CountStatus(Brindle::UPLOAD_DONE));
+
+  EXPECT_LE(TimeToUpload(kPhotos), 5000);
+  ExpectAllArrived(files, &imported);
+}
+
+// At the service's return, what went unanswered before it goes again: a
+// request with no byte of its reply. Requests whose reply has begun (its
+// head, or some of its body) are on live connections of a slow service and
+// go on as they are.
+TEST_F(LongOutageTest, AtTheReturnOnlyRequestsWithoutAByteGoAgain) {
+  outage_test::KeepLostRequestsUntilTheReturn();
+  service_.AddHandler("", "lost", [](const fake::FakeRequest&) {
+    return fake::FakeResponse::Text(200, "answered");
+  });
+  const struct Row {
+    const char* path;
+    int64_t body_bytes;  // sent before the reply stops; -1: not even its head
+  } rows[] = {{"lost/nothing", -1}, {"slow/head", 0}, {"slow/some-body", 16}};
+  for (const Row& row : rows) {
+    if (row.body_bytes < 0) continue;
+    const int64_t sent = row.body_bytes;
+    service_.AddHandler("GET", row.path, [sent](const fake::FakeRequest&) {
+      fake::FakeResponse stops = fake::FakeResponse::Text(200, std::string(64, 's'));
+      stops.hang = true;
+      stops.hang_after = sent;
+      return stops;
+    });
+  }
+  Spare("slow/");
+  TheNetworkGoesOut();
+  outage_->Swallow(
+      [](const fake::FakeRequest& request) { return StartsWith(request.path, "lost/"); });
+  OwnRequest own[3];
+  for (size_t i = 0; i < 3; ++i) Send(&own[i], "GET", rows[i].path);
+  ASSERT_TRUE(service_.WaitForHangingCount(3));
+
+  TheNetworkReturns();
+  RunUntil([&]() { return own[0].ended.load(); });
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(rows[i].path);
+    const bool lost = rows[i].body_bytes < 0;
+    EXPECT_EQ(lost ? 2u : 1u, service_.RequestsFor(rows[i].path).size());
+    EXPECT_EQ(lost, own[i].ended.load());
+    if (lost) {
+      EXPECT_EQ(200, own[i].status_code.load());
+    }
+  }
+  for (OwnRequest& request : own) Drop(&request);
+}
+
+// At the service's return a request lost on a silent connection goes again
+// only when that cannot apply it twice: by its method, or as the builder
+// marked it. Another ends as a network failure of its own, and one that
+// waited for a connection meanwhile was never sent: it goes in its turn.
+TEST_F(LongOutageTest, AtTheReturnALostRequestGoesAgainOnlyWhenItCannotBeAppliedTwice) {
+  outage_test::KeepLostRequestsUntilTheReturn();
+  service_.AddHandler("", "lost", [](const fake::FakeRequest&) {
+    return fake::FakeResponse::Text(200, "answered");
+  });
+  const struct Row {
+    const char* method;
+    int load_flags;
+    const char* path;
+    bool again;
+  } rows[] = {
+      {"GET", 0, "lost/get", true},
+      {"HEAD", 0, "lost/head", true},
+      {"PUT", 0, "lost/put", true},
+      {"DELETE", 0, "lost/delete", true},
+      {"POST", net::LOAD_SAFE_TO_REPEAT, "lost/post-marked", true},
+      {"POST", 0, "lost/post", false},
+  };
+  constexpr size_t kRows = sizeof(rows) / sizeof(rows[0]);
+  TheNetworkGoesOut();
+  outage_->Swallow(
+      [](const fake::FakeRequest& request) { return StartsWith(request.path, "lost/"); });
+  OwnRequest own[kRows];
+  for (size_t i = 0; i < kRows; ++i)
+    Send(&own[i], rows[i].method, rows[i].path, rows[i].load_flags);
+  ASSERT_TRUE(service_.WaitForHangingCount(kRows));
+  // Every connection of the origin is taken: this one waits for its turn.
+  OwnRequest waited;
+  Send(&waited, "POST", "lost/waited");
+
+  TheNetworkReturns();
+  RunUntil([&]() {
+    for (const OwnRequest& request : own)
+      if (!request.ended) return false;
+    return waited.ended.load();
+  });
+  for (size_t i = 0; i < kRows; ++i) {
+    SCOPED_TRACE(rows[i].path);
+    if (rows[i].again) {
+      EXPECT_EQ(2u, service_.RequestsFor(rows[i].path).size());
+      EXPECT_EQ(200, own[i].status_code.load());
+    } else {
+      EXPECT_EQ(1u, service_.RequestsFor(rows[i].path).size());
+      EXPECT_EQ(net::ERR_REPLY_LOST, own[i].error.load());
+      // For its sender a network failure, waited out and tried again.
+      EXPECT_EQ(Brindle::FailureKind::kNetwork, own[i].kind.load());
+    }
+  }
+  EXPECT_EQ(1u, service_.RequestsFor("lost/waited").size());
+  EXPECT_EQ(200, waited.status_code.load());
+  for (OwnRequest& request : own) Drop(&request);
+  Drop(&waited);
 }
 
 }  // namespace

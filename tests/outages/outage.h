@@ -1,8 +1,9 @@
 // A network outage in front of the fake service: while it is on, the
 // requests it hits get no usable answer, as when the network cuts (the
-// connection breaks before the body) or the service refuses (a busy status).
-// Time in the tests is the retry clock's, never the wall clock's: an outage
-// lasts until the test restores the network.
+// connection breaks before the body), drops what is sent (the request
+// arrives and nothing ever comes back) or the service refuses (a busy
+// status). Time in the tests is the retry clock's, never the wall clock's:
+// an outage lasts until the test restores the network.
 //
 //   Outage outage(&service_);            // installs the interceptor
 //   outage.Cut();                         // every request breaks off
@@ -23,6 +24,9 @@
 #include <gtest/gtest.h>
 
 #include "base/retry_backoff.h"
+#include "base/waitable_event.h"
+#include "core/net/brindle_request_context.h"
+#include "core/net/io_thread.h"
 #include "tests/fake_service/fake_service.h"
 
 namespace outage_test {
@@ -39,6 +43,12 @@ class Outage {
       ++hit_;
       WaitWhileHeld();
       if (mode == kRefuse) return fake::FakeResponse::Text(status_.load(), "busy");
+      if (mode == kSwallow && Swallows(request)) {
+        ++swallowed_;
+        fake::FakeResponse silent;
+        silent.swallow = true;
+        return silent;
+      }
       // The head promises a body that never comes: the connection breaks.
       fake::FakeResponse broken = fake::FakeResponse::Text(200, std::string());
       broken.Header("Content-Length", "64");
@@ -54,6 +64,18 @@ class Outage {
   Outage& operator=(const Outage&) = delete;
 
   void Cut() { mode_ = kCut; }
+  // The network drops what is sent on the connections it carries: each
+  // request hit that |only| accepts (every one when null) arrives and is
+  // never answered, its connection silent until the client closes it (past
+  // the outage too); the others break off as in a cut, as new connections
+  // through such a network do.
+  void Swallow(std::function<bool(const fake::FakeRequest&)> only = nullptr) {
+    {
+      std::lock_guard<std::mutex> lock(hold_mutex_);
+      swallow_only_ = std::move(only);
+    }
+    mode_ = kSwallow;
+  }
   void Refuse(int status) {
     status_ = status;
     mode_ = kRefuse;
@@ -83,9 +105,16 @@ class Outage {
   }
   // Requests the outage answered.
   int hit() const { return hit_.load(); }
+  // Of those, the ones it swallowed.
+  int swallowed() const { return swallowed_.load(); }
 
  private:
-  enum Mode { kNone, kCut, kRefuse };
+  enum Mode { kNone, kCut, kRefuse, kSwallow };
+
+  bool Swallows(const fake::FakeRequest& request) {
+    std::lock_guard<std::mutex> lock(hold_mutex_);
+    return !swallow_only_ || swallow_only_(request);
+  }
 
   void WaitWhileHeld() {
     std::unique_lock<std::mutex> lock(hold_mutex_);
@@ -99,12 +128,32 @@ class Outage {
   std::atomic<int> mode_{kNone};
   std::atomic<int> status_{503};
   std::atomic<int> hit_{0};
+  std::atomic<int> swallowed_{0};
+  std::function<bool(const fake::FakeRequest&)> swallow_only_;  // under hold_mutex_
   std::mutex hold_mutex_;
   std::condition_variable released_;
   bool holding_ = false;
   int64_t held_ = 0;
   int64_t let_go_ = 0;
 };
+
+// Requests lost on silent connections stay lost however long a test takes:
+// no limit of their own ends them (a stall of an hour, no low-speed limit,
+// no deadline), only what the program does at the service's return. The
+// data layer's network runs.
+inline void KeepLostRequestsUntilTheReturn() {
+  base::WaitableEvent done(true, false);
+  ASSERT_TRUE(Transfer::GetIOThreadProxy()->PostTask(FROM_HERE, [&done]() {
+    net::URLRequestContext* context = Transfer::GetRequestContext();
+    context->set_stall_timeout(base::TimeDelta::FromSeconds(3600));
+    for (net::TransferKind kind : {net::MESSAGE_TRANSFER, net::BULK_TRANSFER}) {
+      context->set_low_speed_limit(kind, net::LowSpeedLimit());
+      context->set_transfer_pace(kind, net::TransferPace());
+    }
+    done.Signal();
+  }));
+  done.Wait();
+}
 
 // Expects each pause from |pauses[first]| on to be longer than the one before
 // while the one before is short of the cap (|cap_ms|, the default policy's

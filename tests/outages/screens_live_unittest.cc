@@ -11,6 +11,7 @@
 #include "brindle/data/data_layer.h"
 #include "brindle/data/gui_data_manager.h"
 #include "brindle/data/thumb_cache.h"
+#include "core/net/network_retry.h"
 #include "core/proto/Protobuf.pb.h"
 #include "gtest/gtest.h"
 #include "tests/gui_common/live_data_layer_test.h"
@@ -124,6 +125,45 @@ TEST_F(ScreensLiveTest, TilesFailedWhileTheServiceAnswersErrorsComeBackAfterThem
     return all([&](const UniqueID& p) { return !cache->PeekPhotoThumbnail(p).isNull(); });
   }));
   EXPECT_EQ(Brindle::WaitReason::kNone, root()->data_layer()->ServiceTrouble());
+  cache->SetShownPhotos(&page, {});
+}
+
+// The network drops what is sent: the tiles' request reaches the service and
+// nothing comes back, while new connections break, so that the probe finds
+// the service unreachable. At the network's return the lost request goes
+// again, and the tiles come without waiting for its silent connection to
+// give up.
+TEST_F(ScreensLiveTest, TilesAskedWhileTheNetworkDropsWhatIsSentComeAtItsReturn) {
+  outage_test::KeepLostRequestsUntilTheReturn();
+  ThumbCache* cache = root()->modules()->GetThumbCache();
+  const int page = 0;
+  std::vector<UniqueID> screen;
+  for (int64 n = 1; n <= 6; ++n) screen.push_back(Id(n));
+  auto all = [&screen](auto holds) {
+    for (const UniqueID& photo : screen)
+      if (!holds(photo)) return false;
+    return true;
+  };
+
+  outage_test::Outage outage(&service_);
+  outage.Swallow(
+      [](const fake::FakeRequest& request) { return request.path.rfind("thumbnails", 0) == 0; });
+  cache->SetShownPhotos(&page, screen);
+  cache->SetVisiblePhotos(Id(kAlbum), screen, {});
+  ASSERT_TRUE(RunUntil([&] { return outage.swallowed() >= 1; }));
+  // Something waits for the service, and a page's request breaks off.
+  Brindle::ServiceAnswers::WaitForAnswer(FROM_HERE, [] {});
+  root()->data_layer()->GetSpaceInfoUI(kAlice, [](bool, scoped_refptr<Protobuf::SpaceInfo>) {});
+  ASSERT_TRUE(RunUntil([] { return Brindle::ServiceAnswers::ServiceUnreachable(); }));
+  for (const UniqueID& photo : screen) EXPECT_TRUE(cache->PeekPhotoThumbnail(photo).isNull());
+
+  outage.Restore();
+  // The next request the service answers is the network's return.
+  root()->data_layer()->GetSpaceInfoUI(kAlice, [](bool, scoped_refptr<Protobuf::SpaceInfo>) {});
+  ASSERT_TRUE(RunUntil([&] {
+    return all([&](const UniqueID& p) { return !cache->PeekPhotoThumbnail(p).isNull(); });
+  }));
+  for (const UniqueID& photo : screen) EXPECT_EQ(0, cache->thumbnail_failures(photo));
   cache->SetShownPhotos(&page, {});
 }
 

@@ -90,6 +90,8 @@ class WSWrapperTest : public ::testing::Test {
     const std::string A = kIdAHex;
     const std::string B = kIdBHex;
     const int P = net::LOAD_ENABLE_UPLOAD_PROGRESS;
+    // A photo's upload requests may go twice: the service keeps its state.
+    const int PS = P | net::LOAD_SAFE_TO_REPEAT;
     return {
         {"Login", [this](WSWrapper* w) { return w->Login(L"1.0 beta", account_.get()); }, "PUT",
          S + "login?version=1.0%20beta", kAP, 0, Body::kMessage, "Protobuf.Account", false},
@@ -169,19 +171,19 @@ class WSWrapperTest : public ::testing::Test {
          "Protobuf.IdList", true},
         {"UploadPhotoMetadata",
          [this](WSWrapper* w) { return w->UploadPhotoMetadata(photo_.get()); }, "POST",
-         H + "photo/metadata/" + A, kAP, P, Body::kMessage, "Protobuf.Photo", true},
+         H + "photo/metadata/" + A, kAP, PS, Body::kMessage, "Protobuf.Photo", true},
         {"UploadPhotoThumbnail",
          [this](WSWrapper* w) { return w->UploadPhotoThumbnail(&thumbnail_, kIdA); }, "POST",
-         H + "photo/thumbnail/" + A, kAJ, P, Body::kBytes, "thumb", false},
+         H + "photo/thumbnail/" + A, kAJ, PS, Body::kBytes, "thumb", false},
         {"UploadPhotoDisplay",
          [this](WSWrapper* w) { return w->UploadPhotoDisplay(&display_, kIdA); }, "POST",
-         H + "photo/display/" + A, kAJ, P, Body::kBytes, "display", false},
+         H + "photo/display/" + A, kAJ, PS, Body::kBytes, "display", false},
         {"UploadPhotoOriginalPart",
          [](WSWrapper* w) {
            return w->UploadPhotoOriginalPart("image/x-raw", kIdA, 0, 7, 524288, 3, "part");
          },
          "POST", H + "photo/original/" + A,
-         std::string(kA) + "\nContent-Type:image/x-raw\noriginal-parts:0|524288|7|3", P,
+         std::string(kA) + "\nContent-Type:image/x-raw\noriginal-parts:0|524288|7|3", PS,
          Body::kBytes, "part", false},
         {"AddAlbumSharers", [this](WSWrapper* w) { return w->AddAlbumSharers(share_.get()); },
          "PUT", H + "album/sharers/adding", kAP, 0, Body::kMessage, "Protobuf.ShareToList", true},
