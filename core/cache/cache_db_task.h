@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "base/basictypes.h"
+#include "base/inline_vector.h"
 #include "base/ref_counted.h"
 #include "core/cache/cache_notice.h"
 #include "core/proto/message_ref.h"
 #include "core/runtime/unique_id.h"
+#include "core/sql/recycled_blocks.h"
 
 namespace sql {
 class Connection;
@@ -49,7 +51,10 @@ enum class CacheTable : uint8 {
 // full, the file read-only or held by another process), it waits, and so
 // does every later write that touches one of its rows, while the others are
 // stored. A write that declares no row is taken to touch every row.
-class DBTask {
+//
+// Writes are made and dropped by the thousand on the DB thread: a write and
+// its statements live in recycled blocks (core/sql/recycled_blocks.h).
+class DBTask : public sql::RecycledObject {
  public:
   // A value queries see until the write commits: a collection, a photo, a
   // thumbnail or a share list, and whose it is.
@@ -78,7 +83,7 @@ class DBTask {
     Touches(TableOf(value), id);
     pending_.push_back(PendingValue{id, PendingData(std::move(value))});
   }
-  const std::vector<PendingValue>& pending() const { return pending_; }
+  const base::InlineVector<PendingValue, 1>& pending() const { return pending_; }
 
   // The rows this write touches: one row of |table| by the id it is kept
   // under, or the whole table.
@@ -131,9 +136,11 @@ class DBTask {
     return CacheTable::kShared;
   }
 
-  std::vector<std::unique_ptr<sql::Statement> > statements_;
-  std::vector<PendingValue> pending_;
-  std::vector<Key> keys_;
+  // Most writes are one statement of one row; the lists of those need no
+  // block of their own.
+  base::InlineVector<std::unique_ptr<sql::Statement>, 1> statements_;
+  base::InlineVector<PendingValue, 1> pending_;
+  base::InlineVector<Key, 2> keys_;
   WriteMeaning meaning_;
   size_t size_ = 0;
   bool failed_for_storage_ = false;

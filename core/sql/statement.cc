@@ -3,83 +3,176 @@
 #include <sqlite3.h>
 #include <string.h>
 
+#include <algorithm>
+#include <bit>
+#include <memory>
+#include <new>
+
 #include "base/logging.h"
 #include "base/utf_string_conversions.h"
 #include "core/sql/byte_record.h"
 
 namespace sql {
 
+namespace {
+
+// Little-endian stores and loads of the packed values.
+void StoreU32(char* to, uint32 value) {
+  if constexpr (std::endian::native == std::endian::big) value = __builtin_bswap32(value);
+  memcpy(to, &value, sizeof(value));
+}
+
+void StoreU64(char* to, uint64 value) {
+  if constexpr (std::endian::native == std::endian::big) value = __builtin_bswap64(value);
+  memcpy(to, &value, sizeof(value));
+}
+
+uint32 LoadU32(const char* from) {
+  uint32 value;
+  memcpy(&value, from, sizeof(value));
+  if constexpr (std::endian::native == std::endian::big) value = __builtin_bswap32(value);
+  return value;
+}
+
+uint64 LoadU64(const char* from) {
+  uint64 value;
+  memcpy(&value, from, sizeof(value));
+  if constexpr (std::endian::native == std::endian::big) value = __builtin_bswap64(value);
+  return value;
+}
+
+// A value's position and type ahead of its bytes.
+constexpr size_t kValueHead = 4 + 1;
+// What a value takes when its kind is not known yet: most are numbers.
+constexpr size_t kTypicalValue = kValueHead + 8;
+
+}  // namespace
+
 Statement::Statement() : last_result_(0), succeeded_(false) {}
 
 Statement::Statement(scoped_refptr<StatementRef> ref)
     : ref_(std::move(ref)), last_result_(0), succeeded_(false) {}
 
-Statement::~Statement() { Reset(true); }
+Statement::~Statement() {
+  Reset(true);
+  DeleteDeferredBlock(deferred_);
+}
+
+// static
+Statement::Deferred* Statement::NewDeferredBlock(size_t capacity, Deferred* from) {
+  const size_t block = RecycledBlocks::BlockSize(sizeof(Deferred) + capacity);
+  Deferred* deferred = static_cast<Deferred*>(RecycledBlocks::Allocate(block));
+  if (from) {
+    new (deferred) Deferred(std::move(*from));
+  } else {
+    new (deferred) Deferred{nullptr, nullptr, nullptr, 0, 0, 0};
+  }
+  deferred->capacity = static_cast<uint32>(block - sizeof(Deferred));
+  return deferred;
+}
+
+// static
+void Statement::DeleteDeferredBlock(Deferred* deferred) {
+  if (!deferred) return;
+  const size_t block = sizeof(Deferred) + deferred->capacity;
+  deferred->~Deferred();
+  RecycledBlocks::Free(deferred, block);
+}
 
 // static
 Statement* Statement::NewDeferred(Connection* connection, std::string_view sql) {
   Statement* statement = new Statement();
   if (connection) {
-    Deferred* deferred = new Deferred;
-    statement->deferred_.reset(deferred);
-    deferred->connection = connection;
     // Prepared once per text; it is made ready when the write runs.
-    deferred->shared = connection->SharedStatementForText(sql, &deferred->sql);
-    // One allocation for the values of a whole row.
-    if (deferred->shared->is_valid())
-      deferred->values.reserve(sqlite3_bind_parameter_count(deferred->shared->stmt()));
+    const std::string* text = nullptr;
+    scoped_refptr<StatementRef> shared = connection->SharedStatementForText(sql, &text);
+    // One block for the values of a whole row, as a rule.
+    const int params = shared->is_valid() ? sqlite3_bind_parameter_count(shared->stmt()) : 0;
+    Deferred* deferred = NewDeferredBlock(static_cast<size_t>(params) * kTypicalValue, nullptr);
+    deferred->connection = connection;
+    deferred->sql = text;
+    deferred->shared = std::move(shared);
+    statement->deferred_ = deferred;
   }
   return statement;
 }
 
-bool Statement::Record(int col, int type, int64 integer, double real) {
+char* Statement::Reserve(size_t n) {
+  Deferred* deferred = deferred_;
+  if (n > UINT32_MAX - sizeof(Deferred) - deferred->size) return nullptr;
+  if (n > deferred->capacity - deferred->size) {
+    const size_t needed = deferred->size + n;
+    size_t capacity = std::max<size_t>(needed, 2 * static_cast<size_t>(deferred->capacity));
+    if (capacity > UINT32_MAX - sizeof(Deferred)) capacity = needed;
+    Deferred* grown = NewDeferredBlock(capacity, deferred);
+    memcpy(grown->bytes(), deferred->bytes(), deferred->size);
+    DeleteDeferredBlock(deferred);
+    deferred_ = deferred = grown;
+  }
+  char* at = deferred->bytes() + deferred->size;
+  deferred->size += static_cast<uint32>(n);
+  ++deferred->count;
+  return at;
+}
+
+bool Statement::Record(int col, int type, uint64 bits) {
   if (!is_valid()) return false;
-  DeferredValue value;
-  value.col = col;
-  value.type = type;
-  if (type == SQLITE_FLOAT)
-    value.real = real;
-  else
-    value.integer = integer;
-  value.offset = 0;
-  value.size = 0;
-  deferred_->values.push_back(value);
+  const size_t n = kValueHead + (type == SQLITE_NULL ? 0 : 8);
+  char* at = Reserve(n);
+  if (!at) return false;
+  StoreU32(at, static_cast<uint32>(col));
+  at[4] = static_cast<char>(type);
+  if (type != SQLITE_NULL) StoreU64(at + kValueHead, bits);
   return true;
 }
 
 bool Statement::RecordBytes(int col, int type, const char* data, size_t size) {
   if (!is_valid()) return false;
-  std::string& bytes = deferred_->bytes;
-  // Offsets are 32-bit; a row's values never come near 4 GB.
-  if (size > UINT32_MAX || bytes.size() > UINT32_MAX - size) return false;
-  DeferredValue value;
-  value.col = col;
-  value.type = type;
-  value.integer = 0;
-  value.offset = static_cast<uint32>(bytes.size());
-  value.size = static_cast<uint32>(size);
-  bytes.append(data, size);
-  deferred_->values.push_back(value);
+  // Lengths are 32-bit; a row's values never come near 4 GB.
+  if (size > UINT32_MAX - kValueHead - 4) return false;
+  char* at = Reserve(kValueHead + 4 + size);
+  if (!at) return false;
+  StoreU32(at, static_cast<uint32>(col));
+  at[4] = static_cast<char>(type);
+  StoreU32(at + kValueHead, static_cast<uint32>(size));
+  if (size) memcpy(at + kValueHead + 4, data, size);
   return true;
 }
 
 int Statement::BindAndStepDeferred(sqlite3_stmt* stmt) {
-  const char* bytes = deferred_->bytes.data();
-  for (const DeferredValue& v : deferred_->values) {
+  const char* at = deferred_->bytes();
+  for (uint32 i = deferred_->count; i > 0; --i) {
+    const int param = static_cast<int>(LoadU32(at)) + 1;
+    const int type = static_cast<uint8>(at[4]);
+    at += kValueHead;
     int err = SQLITE_OK;
-    switch (v.type) {
-      case SQLITE_NULL: err = sqlite3_bind_null(stmt, v.col + 1); break;
-      case SQLITE_INTEGER: err = sqlite3_bind_int64(stmt, v.col + 1, v.integer); break;
-      case SQLITE_FLOAT: err = sqlite3_bind_double(stmt, v.col + 1, v.real); break;
+    switch (type) {
+      case SQLITE_NULL: err = sqlite3_bind_null(stmt, param); break;
+      case SQLITE_INTEGER:
+        err = sqlite3_bind_int64(stmt, param, static_cast<int64>(LoadU64(at)));
+        at += 8;
+        break;
+      case SQLITE_FLOAT: {
+        const uint64 bits = LoadU64(at);
+        double real;
+        memcpy(&real, &bits, sizeof(real));
+        err = sqlite3_bind_double(stmt, param, real);
+        at += 8;
+        break;
+      }
       case SQLITE_TEXT:
-        err = sqlite3_bind_text64(stmt, v.col + 1, bytes + v.offset, v.size, SQLITE_STATIC,
-                                  SQLITE_UTF8);
+      case SQLITE_BLOB: {
+        const uint32 size = LoadU32(at);
+        at += 4;
+        if (type == SQLITE_TEXT)
+          err = sqlite3_bind_text64(stmt, param, at, size, SQLITE_STATIC, SQLITE_UTF8);
+        else if (size == 0)
+          err = sqlite3_bind_zeroblob(stmt, param, 0);
+        else
+          err = sqlite3_bind_blob(stmt, param, at, static_cast<int>(size), SQLITE_STATIC);
+        at += size;
         break;
-      case SQLITE_BLOB:
-        err = v.size == 0 ? sqlite3_bind_zeroblob(stmt, v.col + 1, 0)
-                          : sqlite3_bind_blob(stmt, v.col + 1, bytes + v.offset,
-                                              static_cast<int>(v.size), SQLITE_STATIC);
-        break;
+      }
     }
     if (err != SQLITE_OK) return err;
   }
@@ -88,7 +181,7 @@ int Statement::BindAndStepDeferred(sqlite3_stmt* stmt) {
 
 bool Statement::RunDeferred() {
   if (!is_valid()) return false;
-  Deferred* deferred = deferred_.get();
+  Deferred* deferred = deferred_;
   if (!deferred->shared->is_valid())  // Closed since it was made; prepare again.
     deferred->shared = deferred->connection->SharedStatementForText(*deferred->sql, nullptr);
   if (!deferred->shared->is_valid()) return false;
@@ -111,27 +204,10 @@ namespace record = byte_record;
 
 bool Statement::AppendDeferredTo(std::string* out) const {
   if (!deferred_ || !deferred_->sql) return false;
-  const std::string& sql = *deferred_->sql;
-  record::PutBytes(out, sql);
-  record::PutU32(out, static_cast<uint32>(deferred_->values.size()));
-  for (const DeferredValue& v : deferred_->values) {
-    record::PutU32(out, static_cast<uint32>(v.col));
-    out->push_back(static_cast<char>(v.type));
-    switch (v.type) {
-      case SQLITE_INTEGER: record::PutU64(out, static_cast<uint64>(v.integer)); break;
-      case SQLITE_FLOAT: {
-        uint64 bits;
-        memcpy(&bits, &v.real, sizeof(bits));
-        record::PutU64(out, bits);
-        break;
-      }
-      case SQLITE_TEXT:
-      case SQLITE_BLOB:
-        record::PutBytes(out, std::string_view(deferred_->bytes).substr(v.offset, v.size));
-        break;
-      default: break;
-    }
-  }
+  record::PutBytes(out, *deferred_->sql);
+  record::PutU32(out, deferred_->count);
+  // The values are kept in the form they are written out in.
+  out->append(deferred_->bytes(), deferred_->size);
   return true;
 }
 
@@ -179,10 +255,7 @@ Statement* Statement::NewDeferredFrom(Connection* connection, std::string_view* 
   return statement.release();
 }
 
-size_t Statement::deferred_size() const {
-  if (!deferred_) return 0;
-  return deferred_->bytes.size() + deferred_->values.size() * sizeof(DeferredValue);
-}
+size_t Statement::deferred_size() const { return deferred_ ? deferred_->size : 0; }
 
 void Statement::Assign(scoped_refptr<StatementRef> ref) {
   Reset(true);
@@ -227,7 +300,7 @@ bool Statement::CheckOk(int err) {
 }
 
 bool Statement::BindNull(int col) {
-  if (deferred_) return Record(col, SQLITE_NULL, 0, 0);
+  if (deferred_) return Record(col, SQLITE_NULL, 0);
   if (!is_valid()) return false;
   return CheckOk(sqlite3_bind_null(stmt(), col + 1));
 }
@@ -235,19 +308,23 @@ bool Statement::BindNull(int col) {
 bool Statement::BindBool(int col, bool val) { return BindInt(col, val ? 1 : 0); }
 
 bool Statement::BindInt(int col, int val) {
-  if (deferred_) return Record(col, SQLITE_INTEGER, val, 0);
+  if (deferred_) return Record(col, SQLITE_INTEGER, static_cast<uint64>(static_cast<int64>(val)));
   if (!is_valid()) return false;
   return CheckOk(sqlite3_bind_int(stmt(), col + 1, val));
 }
 
 bool Statement::BindInt64(int col, int64 val) {
-  if (deferred_) return Record(col, SQLITE_INTEGER, val, 0);
+  if (deferred_) return Record(col, SQLITE_INTEGER, static_cast<uint64>(static_cast<int64>(val)));
   if (!is_valid()) return false;
   return CheckOk(sqlite3_bind_int64(stmt(), col + 1, val));
 }
 
 bool Statement::BindDouble(int col, double val) {
-  if (deferred_) return Record(col, SQLITE_FLOAT, 0, val);
+  if (deferred_) {
+    uint64 bits;
+    memcpy(&bits, &val, sizeof(bits));
+    return Record(col, SQLITE_FLOAT, bits);
+  }
   if (!is_valid()) return false;
   return CheckOk(sqlite3_bind_double(stmt(), col + 1, val));
 }

@@ -9,6 +9,7 @@
 #include "base/basictypes.h"
 #include "base/ref_counted.h"
 #include "core/sql/connection.h"
+#include "core/sql/recycled_blocks.h"
 
 namespace sql {
 
@@ -26,7 +27,7 @@ enum ColType {
 //
 // Destroying the Statement resets the prepared statement and clears its
 // bindings, so a cached statement can be handed out again.
-class Statement {
+class Statement : public RecycledObject {
  public:
   // An invalid statement; Assign() a ref before use.
   Statement();
@@ -109,17 +110,11 @@ class Statement {
   bool has_statement() const { return ref_ && ref_->is_valid(); }
   sqlite3_stmt* stmt() const { return ref_ ? ref_->stmt() : nullptr; }
 
-  // A recorded value; text and blob bytes live in Deferred::bytes.
-  struct DeferredValue {
-    int col;
-    int type;  // SQLITE_NULL, SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB
-    union {
-      int64 integer;
-      double real;
-    };
-    uint32 offset;  // of the bytes, for text and blobs
-    uint32 size;
-  };
+  // A write to run later: the values it was given, packed in the block
+  // behind this header as they are written out (for each: its position,
+  // 4 bytes; its SQLite type, 1 byte; then an integer or a double in 8
+  // bytes, text or a blob as a 4-byte length and its bytes, nothing for a
+  // null; little-endian). Lives in a recycled block (recycled_blocks.h).
   struct Deferred {
     Connection* connection;
     // The connection's copy of the text, kept while the connection lives.
@@ -127,17 +122,28 @@ class Statement {
     // The shared prepared statement; fetched again by |sql| when the
     // connection was closed (and maybe reopened) since.
     scoped_refptr<StatementRef> shared;
-    std::vector<DeferredValue> values;
-    std::string bytes;
+    uint32 count;     // values recorded
+    uint32 size;      // bytes of them used
+    uint32 capacity;  // bytes of the block behind the header
+
+    char* bytes() { return reinterpret_cast<char*>(this + 1); }
+    const char* bytes() const { return reinterpret_cast<const char*>(this + 1); }
   };
-  bool Record(int col, int type, int64 integer, double real);
+  // A block for a header and |capacity| bytes of values (more when its
+  // size class holds more); the header is moved from |from| when given.
+  static Deferred* NewDeferredBlock(size_t capacity, Deferred* from);
+  static void DeleteDeferredBlock(Deferred* deferred);
+  // Room for |n| more bytes of values: where they go, or null when a
+  // write's values would reach 4 GB.
+  char* Reserve(size_t n);
+  bool Record(int col, int type, uint64 bits);
   bool RecordBytes(int col, int type, const char* data, size_t size);
   bool RunDeferred();
   // Binds the recorded values to |stmt| and steps it once.
   int BindAndStepDeferred(sqlite3_stmt* stmt);
 
   scoped_refptr<StatementRef> ref_;
-  std::unique_ptr<Deferred> deferred_;
+  Deferred* deferred_ = nullptr;
   int last_result_;
   bool succeeded_;
 

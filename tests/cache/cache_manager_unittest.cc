@@ -1,11 +1,15 @@
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/logging.h"
 #include "base/waitable_event.h"
 #include "cache_test_util.h"
+#include "core/cache/cache_db_task.h"
 #include "core/cache/cache_manager.h"
 #include "core/cache/photo_db.h"
 #include "core/runtime/brindle_thread.h"
@@ -98,6 +102,99 @@ TEST_F(CacheManagerTest, TenThousandWritesOfOneBodyGoInOneBatch) {
   });
   OnDB([&] { EXPECT_EQ(0u, manager_->queued_task_count()); });
   EXPECT_EQ(kWrites, CountPhotos());
+}
+
+// A write of several statements, rows and pending values (more of each
+// than a write of one row holds): all of it is kept as it was given, in
+// memory and written out and read back, and each statement stores its row.
+TEST_F(CacheManagerTest, AWriteKeepsEveryStatementRowAndValueItHolds) {
+  OnDB([&] {
+    ASSERT_TRUE(manager_->EnsureDB());
+    const UniqueID ids[] = {UniqueID(1, 2), UniqueID(3, 4), UniqueID(-5, 6)};
+    cache::DBTask* task = cache_test::NewPhotoWrite(manager_.get(), ids[0], "/first");
+    const size_t first = task->size();
+    size_t bytes = 0;
+    auto add = [&](sql::Statement* statement) {
+      bytes += statement->deferred_size();
+      task->AddStatement(statement);
+    };
+    scoped_refptr<Protobuf::Photo> photo(new Protobuf::Photo);
+    photo->set_id(ids[1].ToBytes());
+    photo->set_lastmodify(2);
+    photo->set_shared_path("/second");
+    sql::Statement* statement = manager_->NewWriteStatement(
+        "INSERT INTO photos VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+        "?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    cache::BindPhoto(photo.get(), statement);
+    add(statement);
+    statement = manager_->NewWriteStatement(
+        "INSERT INTO photos (id1, id2, LastModify, Name, SharedPath) VALUES (?, ?, ?, ?, ?)");
+    statement->BindInt64(0, ids[2].low);
+    statement->BindInt64(1, ids[2].high);
+    statement->BindDouble(2, 3.5);
+    statement->BindString(3, std::string("name\0with NUL", 13));
+    statement->BindString(4, std::string(3000, 'p'));
+    add(statement);
+    for (int i = 0; i < 2; ++i) {
+      statement = manager_->NewWriteStatement("UPDATE photos SET Comment=? WHERE id1=? AND id2=?");
+      statement->BindString(0, i ? "two" : "one");
+      cache::BindId(statement, 1, ids[i]);
+      add(statement);
+    }
+    task->AddPending(ids[1], photo);
+    task->Touches(cache::CacheTable::kPhotos, ids[2]);
+    task->TouchesTable(cache::CacheTable::kThumbnail);
+    task->set_meaning(cache::WriteMeaning{cache::WriteMeaning::kImportedPhoto, "IMG_1.JPG", 1});
+
+    // The values' bytes as held, the long text among them.
+    EXPECT_EQ(first + bytes, task->size());
+    EXPECT_GT(bytes, 3000u);
+    ASSERT_EQ(2u, task->pending().size());
+    EXPECT_EQ(ids[0], task->pending()[0].id);
+    EXPECT_EQ(ids[1], task->pending()[1].id);
+    for (const UniqueID& id : ids) EXPECT_TRUE(task->TouchesRow(cache::CacheTable::kPhotos, id));
+    EXPECT_FALSE(task->TouchesRow(cache::CacheTable::kThumbnail, ids[0]));
+    EXPECT_EQ(ids[0], task->FirstRowOf(cache::CacheTable::kPhotos));
+
+    std::string out;
+    ASSERT_TRUE(task->AppendTo(&out));
+    std::string_view in(out);
+    std::unique_ptr<cache::DBTask> again(cache::DBTask::ReadFrom(&manager_->photo_db()->db(), &in));
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(in.empty());
+    std::string again_out;
+    ASSERT_TRUE(again->AppendTo(&again_out));
+    EXPECT_EQ(out, again_out);
+    EXPECT_EQ(task->size(), again->size());
+    EXPECT_EQ("IMG_1.JPG", again->meaning().name);
+    for (const UniqueID& id : ids) EXPECT_TRUE(again->TouchesRow(cache::CacheTable::kPhotos, id));
+    EXPECT_TRUE(again->pending().empty());  // Pending values stay in memory only.
+
+    // The first write stores every row, and its pending values are seen
+    // until it does.
+    manager_->PushTask(task);
+    std::string path;
+    EXPECT_TRUE(manager_->GetPhotoSharedPath(ids[1], &path));
+    EXPECT_EQ("/second", path);
+    manager_->RunTasks();
+    EXPECT_EQ(0u, manager_->queued_task_count());
+    sql::Statement rows(manager_->photo_db()->db().GetUniqueStatement(
+        "SELECT id1, id2, typeof(LastModify), Name, SharedPath, Comment FROM photos ORDER BY "
+        "id1"));
+    std::vector<std::string> stored;
+    while (rows.Step()) {
+      std::string row;
+      for (int col = 0; col < 6; ++col) row += rows.ColumnString(col) + "|";
+      stored.push_back(row);
+    }
+    EXPECT_EQ(
+        (std::vector<std::string>{
+            "-5|6|real|" + std::string("name\0with NUL", 13) + "|" + std::string(3000, 'p') + "||",
+            "1|2|integer||/first|one|",
+            "3|4|integer||/second|two|",
+        }),
+        stored);
+  });
 }
 
 TEST_F(CacheManagerTest, OneBadWriteAmongFiftyIsIsolated) {

@@ -3,7 +3,9 @@
 
 #include <sqlite3.h>
 #include <stdio.h>
+#include <string.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -225,6 +227,119 @@ TEST_F(DeferredStatementTest, ClosedConnectionFailsAndAReopenedOneIsPreparedAgai
   EXPECT_TRUE(after_reopen->Run());
   EXPECT_EQ((std::vector<std::string>{"integer:2"}), Column("a"));
   EXPECT_EQ((std::vector<std::string>{"text:again"}), Column("b"));
+}
+
+// Little-endian numbers, as a queued write is written out.
+std::string U32(uint32_t value) {
+  std::string out;
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+  return out;
+}
+
+std::string U64(uint64_t value) { return U32(static_cast<uint32_t>(value)) + U32(value >> 32); }
+
+std::string Bits(double value) {
+  uint64_t bits;
+  memcpy(&bits, &value, sizeof(bits));
+  return U64(bits);
+}
+
+// A queued write keeps its values in the form it is written out in (kept
+// writes are read back in that form after a restart), counts those bytes as
+// its size, and the write made again from them stores the same value.
+TEST_F(DeferredStatementTest, AQueuedWriteKeepsItsFormAsBytes) {
+  const std::string with_nul("x\0y", 3);
+  const std::string blob_bytes("\0\1\2\0", 4);
+  struct Case {
+    const char* name;
+    std::function<void(sql::Statement*)> bind;
+    std::string form;    // the value's type and bytes, behind its position
+    std::string stored;  // "type:value" as read back
+  } cases[] = {
+      {"null", [](sql::Statement* s) { s->BindNull(0); }, "\x05", "null:"},
+      {"int", [](sql::Statement* s) { s->BindInt(0, -7); }, "\x01" + U64(static_cast<uint64_t>(-7)),
+       "integer:-7"},
+      {"int64", [](sql::Statement* s) { s->BindInt64(0, -(1LL << 40) - 3); },
+       "\x01" + U64(static_cast<uint64_t>(-(1LL << 40) - 3)), "integer:-1099511627779"},
+      {"double", [](sql::Statement* s) { s->BindDouble(0, -0.375); }, "\x02" + Bits(-0.375),
+       "real:-0.375"},
+      {"text", [](sql::Statement* s) { s->BindString(0, "abc"); }, "\x03" + U32(3) + "abc",
+       "text:abc"},
+      {"empty text", [](sql::Statement* s) { s->BindString(0, ""); }, "\x03" + U32(0), "text:"},
+      {"text with NUL", [&](sql::Statement* s) { s->BindString(0, with_nul); },
+       "\x03" + U32(3) + with_nul, "text:" + with_nul},
+      {"blob", [&](sql::Statement* s) { s->BindBlob(0, blob_bytes); }, "\x04" + U32(4) + blob_bytes,
+       "blob:" + blob_bytes},
+      {"empty blob", [](sql::Statement* s) { s->BindBlob(0, nullptr, 0); }, "\x04" + U32(0),
+       "blob:"},
+  };
+  const std::string sql = "INSERT INTO t (a) VALUES (?)";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(db_.Execute("DELETE FROM t"));
+    std::unique_ptr<sql::Statement> write = NewWrite(sql.c_str());
+    c.bind(write.get());
+    const std::string value = U32(0) + c.form;
+    EXPECT_EQ(value.size(), write->deferred_size());
+    std::string out;
+    ASSERT_TRUE(write->AppendDeferredTo(&out));
+    EXPECT_EQ(U32(static_cast<uint32_t>(sql.size())) + sql + U32(1) + value, out);
+
+    std::string_view in(out);
+    std::unique_ptr<sql::Statement> again(sql::Statement::NewDeferredFrom(&db_, &in));
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(in.empty());
+    std::string again_out;
+    ASSERT_TRUE(again->AppendDeferredTo(&again_out));
+    EXPECT_EQ(out, again_out);
+    ASSERT_TRUE(again->Run());
+    EXPECT_EQ(std::vector<std::string>{c.stored}, Column("a"));
+  }
+
+  // A row larger than the room it was first given, and a value bound twice
+  // (the later one wins, as on a prepared statement).
+  ASSERT_TRUE(db_.Execute("DELETE FROM t"));
+  const std::string big_text(5000, 't');
+  const std::string big_blob(70000, '\xff');
+  std::unique_ptr<sql::Statement> write = NewWrite();
+  write->BindString(0, "first");
+  write->BindString(1, big_text);
+  write->BindBlob(2, big_blob);
+  write->BindInt(0, 9);
+  std::string out;
+  ASSERT_TRUE(write->AppendDeferredTo(&out));
+  EXPECT_EQ(U32(static_cast<uint32_t>(strlen(kInsert))) + kInsert + U32(4) + U32(0) + "\x03" +
+                U32(5) + "first" + U32(1) + "\x03" + U32(5000) + big_text + U32(2) + "\x04" +
+                U32(70000) + big_blob + U32(0) + "\x01" + U64(9),
+            out);
+  EXPECT_EQ(out.size() - 4 - strlen(kInsert) - 4, write->deferred_size());
+  std::string_view in(out);
+  std::unique_ptr<sql::Statement> again(sql::Statement::NewDeferredFrom(&db_, &in));
+  ASSERT_TRUE(again);
+  ASSERT_TRUE(again->Run());
+  EXPECT_EQ(std::vector<std::string>{"integer:9"}, Column("a"));
+  EXPECT_EQ(std::vector<std::string>{"text:" + big_text}, Column("b"));
+  EXPECT_EQ(std::vector<std::string>{"blob:" + big_blob}, Column("c"));
+}
+
+// Bytes that do not hold a whole write make none.
+TEST_F(DeferredStatementTest, ACutOrStrangeFormMakesNoWrite) {
+  std::unique_ptr<sql::Statement> write = NewWrite();
+  write->BindInt(0, 1);
+  write->BindString(1, "text");
+  write->BindDouble(2, 2.5);
+  std::string out;
+  ASSERT_TRUE(write->AppendDeferredTo(&out));
+  for (size_t cut = 0; cut < out.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    std::string_view in(out.data(), cut);
+    EXPECT_EQ(nullptr, sql::Statement::NewDeferredFrom(&db_, &in));
+  }
+  // An unknown type, at the first value's type byte.
+  std::string strange = out;
+  strange[4 + strlen(kInsert) + 4 + 4] = 9;
+  std::string_view in(strange);
+  EXPECT_EQ(nullptr, sql::Statement::NewDeferredFrom(&db_, &in));
 }
 
 TEST_F(DeferredStatementTest, InvalidTextOrNoConnectionNeverRuns) {
