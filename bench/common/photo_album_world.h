@@ -15,6 +15,7 @@
 #include "base/file_util.h"
 #include "base/path_service.h"
 #include "bench/common/step_timing.h"
+#include "brindle/data/albums.h"
 #include "brindle/data/gui_data_manager.h"
 #include "brindle/data/photos.h"
 #include "brindle/data/thumb_cache.h"

@@ -13,6 +13,7 @@
 #include "brindle/gui/list/list_ctrl.h"
 #include "brindle/gui/paint_utils.h"
 #include "gtest/gtest.h"
+#include "tests/gui_common/painted_region.h"
 #include "tests/gui_common/test_theme.h"
 #include "tests/gui_list/list_test_util.h"
 
@@ -601,8 +602,10 @@ TEST_F(LazyListTest, ATileIsPaintedOnlyWhereTheRepaintReachesIt) {
   ASSERT_TRUE(tiles[0] && tiles[other]);
   QImage image(list_->width(), second.bottom() + 1, QImage::Format_ARGB32);
   image.fill(Qt::transparent);
-  list_->render(&image, QPoint(), QRegion(first_spot) + QRegion(second_spot),
-                QWidget::DrawChildren);
+  // The region's top-left corner lands at the offset: the picture in the
+  // list's coordinates.
+  const QRegion spots = QRegion(first_spot) + QRegion(second_spot);
+  list_->render(&image, spots.boundingRect().topLeft(), spots, QWidget::DrawChildren);
   for (int i = 0; i < static_cast<int>(tiles.size()); ++i) {
     if (!tiles[i]) continue;
     EXPECT_EQ(paints[i] + (i == 0 || i == other ? 1 : 0), tiles[i]->paints) << i;
@@ -691,25 +694,6 @@ TEST_F(LazyListTest, AnOpaqueListRepaintsOnlyWhatAScrollBringsIntoView) {
     SetUp();
   }
 }
-
-namespace {
-
-// The union of the regions a widget is asked to paint while it lives.
-class PaintedRegion : public QObject {
- public:
-  explicit PaintedRegion(QWidget* widget) : widget_(widget) { widget->installEventFilter(this); }
-  ~PaintedRegion() override { widget_->removeEventFilter(this); }
-  bool eventFilter(QObject* object, QEvent* event) override {
-    if (event->type() == QEvent::Paint) region |= static_cast<QPaintEvent*>(event)->region();
-    return false;
-  }
-  QRegion region;
-
- private:
-  QWidget* widget_;
-};
-
-}  // namespace
 
 // A picture that stays put behind the list (a page's header band under its
 // top edge) is painted by the list itself, so that the list stays opaque: a

@@ -13,6 +13,7 @@
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/theme_constants.h"
 #include "gtest/gtest.h"
+#include "tests/gui_common/painted_region.h"
 #include "tests/gui_controls/control_test_util.h"
 #include "tests/gui_scroll/scroll_test_util.h"
 #include "tests/gui_theme/fake_one_shot_timer.h"
@@ -62,21 +63,6 @@ TEST_F(VerticalBarTest, DefaultImagesAndGeometry) {
   EXPECT_TRUE(horizontal.track_image().isNull());
   EXPECT_EQ(horizontal.prev_button()->image(), *theme->GetBitmapNamed(6027));
 }
-
-// The union of the regions a widget is asked to paint while it is watched.
-class PaintedRegion : public QObject {
- public:
-  explicit PaintedRegion(QWidget* widget) : widget_(widget) { widget->installEventFilter(this); }
-  ~PaintedRegion() override { widget_->removeEventFilter(this); }
-  bool eventFilter(QObject* object, QEvent* event) override {
-    if (event->type() == QEvent::Paint) region |= static_cast<QPaintEvent*>(event)->region();
-    return false;
-  }
-  QRegion region;
-
- private:
-  QWidget* widget_;
-};
 
 // A scroll moves the thumb: the bar repaints the track where the thumb was
 // and where it goes, not the whole track (a long bar beside a page that
