@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QMargins>
 #include <QPainter>
@@ -482,6 +483,23 @@ INSTANTIATE_TEST_SUITE_P(
                                       QRect(150, 20, 50, 30), false, true},
                     PaintedBoundsCase{"at 1.5x", 1.5, QPoint(4, 4), QRegion(0, 0, 20, 40),
                                       QRect(0, 0, 20, 40), true, false}));
+
+// A widget shown in a window, away from its corner, repaints part of itself
+// through the window's backing store: the bounds are that part, in the
+// widget's coordinates.
+TEST(PaintedBounds, AShownWidgetsRepaintInItsOwnCoordinates) {
+  QWidget window;
+  window.resize(300, 250);
+  BoundsProbe* probe = new BoundsProbe();
+  probe->setParent(&window);
+  probe->move(30, 40);
+  window.show();
+  QCoreApplication::processEvents();
+  probe->repaint(QRect(170, 100, 25, 30));
+  EXPECT_EQ(QRect(170, 100, 25, 30), probe->bounds);
+  EXPECT_FALSE(probe->reaches_left);
+  EXPECT_TRUE(probe->reaches_right);
+}
 
 // Without a region asked for, a painter reaches all of its device or its
 // own clip; an inactive one nothing.
