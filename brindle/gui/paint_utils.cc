@@ -454,14 +454,17 @@ bool DrawsUnscaled(QPainter* canvas, const QRect& target, int columns, int rows)
 
 // Calls draw(target part, first row, row count) for each band of rows of a
 // picture `rows` high drawn into `target`.
+// Bands the current paint does not reach (a scroll repaints the strip that
+// comes into view) are left out.
 template <class Draw>
-void ForEachBand(const QRect& target, int rows, const Draw& draw) {
+void ForEachBand(QPainter* canvas, const QRect& target, int rows, const Draw& draw) {
+  const QRectF reached(PaintedBounds(canvas));
   const qreal lines_per_row = static_cast<qreal>(target.height()) / rows;
   for (int row = 0; row < rows; row += kPixmapBandRows) {
     const int count = std::min(kPixmapBandRows, rows - row);
-    draw(
-        QRectF(target.x(), target.y() + row * lines_per_row, target.width(), count * lines_per_row),
-        row, count);
+    const QRectF part(target.x(), target.y() + row * lines_per_row, target.width(),
+                      count * lines_per_row);
+    if (reached.intersects(part)) draw(part, row, count);
   }
 }
 
@@ -474,7 +477,7 @@ void DrawPixmapInBands(QPainter* canvas, const QRect& target, const QPixmap& pix
     canvas->drawPixmap(target, pixmap);
     return;
   }
-  ForEachBand(target, rows, [&](const QRectF& part, int row, int count) {
+  ForEachBand(canvas, target, rows, [&](const QRectF& part, int row, int count) {
     canvas->drawPixmap(part, pixmap, QRectF(0, row, pixmap.width(), count));
   });
 }
@@ -482,17 +485,19 @@ void DrawPixmapInBands(QPainter* canvas, const QRect& target, const QPixmap& pix
 namespace {
 
 // Draws the `source` pixels of `pixmap`, which is drawn unscaled into
-// `target`, where they land, in bands of rows.
+// `target`, where they land, in bands of rows (those the paint reaches).
 void DrawPixmapPartInBands(QPainter* canvas, const QRect& target, const QPixmap& pixmap,
                            const QRect& source) {
   if (source.isEmpty()) return;
+  const QRectF reached(PaintedBounds(canvas));
   const qreal across = static_cast<qreal>(target.width()) / pixmap.width();
   const qreal down = static_cast<qreal>(target.height()) / pixmap.height();
   for (int row = source.top(); row <= source.bottom(); row += kPixmapBandRows) {
     const int count = std::min(kPixmapBandRows, source.bottom() + 1 - row);
-    canvas->drawPixmap(QRectF(target.x() + source.x() * across, target.y() + row * down,
-                              source.width() * across, count * down),
-                       pixmap, QRectF(source.x(), row, source.width(), count));
+    const QRectF part(target.x() + source.x() * across, target.y() + row * down,
+                      source.width() * across, count * down);
+    if (reached.intersects(part))
+      canvas->drawPixmap(part, pixmap, QRectF(source.x(), row, source.width(), count));
   }
 }
 
@@ -534,7 +539,7 @@ void DrawImageInBands(QPainter* canvas, const QRect& target, const QImage& image
     canvas->drawImage(target, image, source);
     return;
   }
-  ForEachBand(target, rows, [&](const QRectF& part, int row, int count) {
+  ForEachBand(canvas, target, rows, [&](const QRectF& part, int row, int count) {
     canvas->drawImage(part, image, QRectF(source.x(), source.y() + row, source.width(), count));
   });
 }

@@ -417,6 +417,42 @@ INSTANTIATE_TEST_SUITE_P(
                   false},
         BandsCase{"2x scaled (drawn whole)", 2.0, QRect(5, 5, 130, 130), QSize(200, 300), false}));
 
+// Under a clip of a strip (a scroll's repaint), the bands the strip misses
+// are left out, and the strip shows the pixels of one whole drawing: a
+// picture, an image's part and a frame without its middle, at 1x and 2x.
+TEST(DrawInBands, OnlyTheBandsTheRepaintReachesSamePixels) {
+  for (const qreal ratio : {1.0, 2.0}) {
+    QImage picture(QSize(130, 130) * ratio, QImage::Format_ARGB32_Premultiplied);
+    const QRect middle =
+        picture.rect().marginsRemoved(QMargins(3, 7, 3, 7) * static_cast<int>(ratio));
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = 0; x < picture.width(); ++x)
+        picture.setPixel(x, y, middle.contains(x, y) ? 0u : qRgb(x % 251, y % 241, 77));
+    QPixmap pixmap = QPixmap::fromImage(picture);
+    pixmap.setDevicePixelRatio(ratio);
+    for (int way = 0; way < 3; ++way) {
+      auto paint = [&](bool bands) {
+        QImage canvas(QSize(160, 170) * ratio, QImage::Format_ARGB32_Premultiplied);
+        canvas.setDevicePixelRatio(ratio);
+        canvas.fill(qRgb(20, 90, 160));
+        QPainter painter(&canvas);
+        painter.setClipRect(QRect(0, 97, 160, 21));
+        const QRect target(10, 9, 130, 130);
+        if (!bands)
+          painter.drawPixmap(target, pixmap);
+        else if (way == 0)
+          DrawPixmapInBands(&painter, target, pixmap);
+        else if (way == 1)
+          DrawImageInBands(&painter, target, picture, picture.rect());
+        else
+          DrawPixmapInBands(&painter, target, pixmap, QMargins(3, 7, 3, 7));
+        return canvas;
+      };
+      EXPECT_EQ(paint(false), paint(true)) << "ratio " << ratio << ", way " << way;
+    }
+  }
+}
+
 // A tile's frame has a transparent middle and is drawn without it; a
 // picture without insets is drawn whole.
 TEST(TransparentMiddle, TileFramesHaveOnePanelsDoNot) {
