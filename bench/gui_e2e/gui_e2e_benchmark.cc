@@ -14,7 +14,7 @@
 //   memory: the resident set's peak while scrolling the album to its end
 //     and back, minus the resident set before opening it (goal < 300 MB);
 //   stall: the longest gap of a 1 ms timer on the UI thread while scrolling
-//     wheel step by step (goal < 16 ms); the longest gaps (in wall and in
+//     wheel step by step (goal < 10 ms); the longest gaps (in wall and in
 //     UI-thread CPU time) are listed with the longest events and tasks that
 //     ran in them (turn_trace.h), naming what the thread was doing.
 // The figures other than start come from the program's own code run in a
@@ -91,6 +91,8 @@ using e2e::root;
 typedef std::chrono::steady_clock Clock;
 
 const int kHundredPhotos = 100;
+// The longest the UI thread may be away while the album scrolls, ms.
+const double kStallGoalMs = 10;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -241,7 +243,7 @@ class StallProbe {
   }
   void Stop() { timer_.stop(); }
   double longest_ms() const { return longest_; }
-  // The gaps since Start: how many, how many of 16 ms or more, and the one
+  // The gaps since Start: how many, how many of a length or more, and the one
   // 99% of them stay under; the UI thread's CPU time since Start.
   size_t gap_count() const { return gaps_.size(); }
   size_t gaps_over(double ms) const {
@@ -432,7 +434,7 @@ struct RunFigures {
   double stall_ms = -1;
   double stall_p99_ms = -1;
   size_t gaps = 0;
-  size_t gaps_over_16ms = 0;
+  size_t gaps_over_goal = 0;
   double scroll_wall_ms = -1;
   double scroll_cpu_ms = -1;
   int steps = 0;
@@ -510,7 +512,7 @@ class BenchHooks : public e2e::RootKeepingHooks {
     figures_->stall_ms = probe.longest_ms();
     figures_->stall_p99_ms = probe.percentile_ms(0.99);
     figures_->gaps = probe.gap_count();
-    figures_->gaps_over_16ms = probe.gaps_over(16);
+    figures_->gaps_over_goal = probe.gaps_over(kStallGoalMs);
     if (!e2e::WaitFor([this] { return e2e::ScreenFilled(album_, count_); }, 120000))
       return Fail("the first screen was not filled again");
     figures_->rss_peak_kb = ReadStatusKb("VmHWM:");
@@ -568,12 +570,12 @@ int RunMain(int argc, char** argv) {
   PrintFigure("RSS growth, scrolled to the end and back",
               figures.rss_peak_kb < 0 ? -1 : (figures.rss_peak_kb - figures.rss_before_kb) / 1024.0,
               "MB", 300);
-  PrintFigure("longest UI-thread stall, wheel step by step", figures.stall_ms, "ms", 16);
+  PrintFigure("longest UI-thread stall, wheel step by step", figures.stall_ms, "ms", kStallGoalMs);
   // What the longest gap is one of: on a busy machine it is mostly the
   // thread waiting for a core, which the CPU time beside the wall time shows.
   PrintFigure("  99th percentile of the UI-thread gaps", figures.stall_p99_ms, "ms", 0);
-  std::printf("    %-50s %10zu of %zu\n", "  UI-thread gaps of 16 ms or more",
-              figures.gaps_over_16ms, figures.gaps);
+  std::printf("    %-50s %10zu of %zu\n", "  UI-thread gaps of 10 ms or more",
+              figures.gaps_over_goal, figures.gaps);
   const int steps = std::max(figures.steps, 1);
   PrintFigure("  wall time per wheel step",
               figures.scroll_wall_ms < 0 ? -1 : figures.scroll_wall_ms / steps, "ms", 0);

@@ -7,13 +7,27 @@
 //   BM_PageThrough      paging from top to bottom, each page scrolled and
 //                       painted; "max_stall_ms" is the longest page (goal:
 //                       no page over 16 ms).
+//   BM_WheelPaintedTiles
+//                       lazy tiles the list paints itself (as the photo
+//                       page's: selection panel, picture, frame and name drawn
+//                       with the theme's painters) over an opaque fill, wheeled
+//                       notch by notch to the end and back; each notch's
+//                       scroll and the paint of what it brings into view
+//                       timed; "longest_ms" the longest notch (goal: under
+//                       10 ms). BRINDLE_BENCH_WHEEL_STEPS caps the notches
+//                       each way; under callgrind,
+//                       --toggle-collect='*WheelNotch*' counts them alone.
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include <QApplication>
+#include <QImage>
 #include <QPainter>
+#include <QWheelEvent>
 
 #include <cstdio>
 
@@ -23,6 +37,9 @@
 #include "brindle/gui/controls/scroll/extensive_scroll_bar.h"
 #include "brindle/gui/controls/scroll/extensive_scroll_view.h"
 #include "brindle/gui/list/list_ctrl.h"
+#include "brindle/gui/paint_utils.h"
+#include "brindle/gui/photo_paint.h"
+#include "brindle/gui/themes/theme_constants.h"
 #include "tests/gui_common/test_theme.h"
 
 namespace {
@@ -141,6 +158,114 @@ void BM_PageThrough(benchmark::State& state) {
   state.counters["max_stall_ms"] = max_stall_ms;
 }
 BENCHMARK(BM_PageThrough)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// A photo tile the list paints, drawn as the photo page draws its tiles:
+// the selection panel, the picture cut square and scaled into its place, the
+// frame and the name.
+class PaintedPhotoTile : public ListItem {
+ public:
+  explicit PaintedPhotoTile(const std::vector<QImage>* pictures) : pictures_(pictures) {}
+  void Fill(int number) {
+    number_ = number;
+    name_ = QString("IMG_%1.jpg").arg(number);
+  }
+  QSize sizeHint() const override { return QSize(150, 169); }
+  void PaintTile(QPainter* painter) override {
+    ++g_tiles_painted;
+    if (IsSelected()) DrawThemePixmap(TestTheme(), painter, QPoint(0, 0), kPhotoItemSelected);
+    const QImage& picture = (*pictures_)[number_ % pictures_->size()];
+    const int side = std::min(picture.width(), picture.height());
+    DrawPhoto(painter, picture,
+              QRect((picture.width() - side) / 2, (picture.height() - side) / 2, side, side),
+              QRect(10, 10, 130, 130));
+    DrawThemePixmap(TestTheme(), painter, QPoint(7, 7), kPhotoItemFrame);
+    painter->setPen(QColor(0x33, 0x33, 0x33));
+    painter->drawText(QRect(10, 140, 130, 29), Qt::AlignCenter, name_);
+  }
+
+ private:
+  const std::vector<QImage>* pictures_;
+  int number_ = 0;
+  QString name_;
+};
+
+class PaintedTileFactory : public ListItemFactory {
+ public:
+  PaintedTileFactory() {
+    // Pictures of their own, as a page's thumbnails are.
+    for (int i = 0; i < 64; ++i) {
+      QImage picture(160, 120, QImage::Format_RGB32);
+      picture.fill(QColor(40 + i * 3, 90, 160 - i));
+      pictures_.push_back(picture);
+    }
+  }
+  ListItem* CreateItem(int index) override {
+    auto* tile = new PaintedPhotoTile(&pictures_);
+    tile->Fill(index);
+    return tile;
+  }
+  bool CanReuseItems() const override { return true; }
+  bool ReuseItem(ListItem* item, int index) override {
+    static_cast<PaintedPhotoTile*>(item)->Fill(index);
+    return true;
+  }
+  bool PaintsItems() const override { return true; }
+
+ private:
+  std::vector<QImage> pictures_;
+};
+
+// One notch of the wheel over the list, and the paint it brings.
+__attribute__((noinline)) void WheelNotch(ExtensiveScrollView* view, int delta) {
+  const QPoint local = view->rect().center();
+  QWheelEvent wheel(QPointF(local), QPointF(view->mapToGlobal(local)), QPoint(), QPoint(0, delta),
+                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(view, &wheel);
+  QCoreApplication::processEvents();
+}
+
+int WheelStepCap() {
+  const char* text = std::getenv("BRINDLE_BENCH_WHEEL_STEPS");
+  const int steps = text ? std::atoi(text) : 0;
+  return steps > 0 ? steps : 1000000;
+}
+
+void BM_WheelPaintedTiles(benchmark::State& state) {
+  PaintedTileFactory factory;
+  std::unique_ptr<Page> page = MakePage(1280, 800);
+  page->list->SetItemWidth(150);
+  page->list->SetItemFactory(&factory);
+  page->list->SetBackgroundColor(QColor(0xf4, 0xf4, 0xf4));
+  page->list->AddLazyItems(kTileCount, QSize(150, 169));
+  Settle(page.get());
+  ExtensiveScrollView* view = page->scroll_view.get();
+  const int cap = WheelStepCap();
+  double longest_ms = 0;
+  int notches = 0;
+  g_tiles_painted = 0;
+  for (auto _ : state) {
+    for (const int delta : {-120, 120}) {
+      int unmoved = 0;
+      for (int taken = 0; taken < cap && unmoved < 2; ++taken) {
+        const int before = page->list->y();
+        const auto start = std::chrono::steady_clock::now();
+        WheelNotch(view, delta);
+        const std::chrono::duration<double, std::milli> spent =
+            std::chrono::steady_clock::now() - start;
+        unmoved = page->list->y() == before ? unmoved + 1 : 0;
+        if (unmoved) continue;
+        longest_ms = std::max(longest_ms, spent.count());
+        ++notches;
+      }
+    }
+  }
+  state.counters["notches"] = notches;
+  state.counters["tiles_painted_per_notch"] = notches ? double(g_tiles_painted) / notches : 0;
+  state.counters["longest_ms"] = longest_ms;
+  page->list->SetItemFactory(nullptr);
+  page.reset();
+}
+BENCHMARK(BM_WheelPaintedTiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 

@@ -39,36 +39,31 @@
 #include <QWidget>
 
 #include "base/at_exit.h"
-#include "base/file_util.h"
-#include "base/path_service.h"
 #include "bench/common/bench_report.h"
+#include "bench/common/photo_album_world.h"
 #include "bench/common/step_timing.h"
-#include "brindle/data/gui_data_manager.h"
-#include "brindle/data/photos.h"
 #include "brindle/data/thumb_cache.h"
 #include "brindle/gui/albums/grid_items.h"
 #include "brindle/gui/albums/photo_list_page.h"
 #include "brindle/gui/controls/scroll/extensive_scroll_bar.h"
 #include "brindle/gui/controls/scroll/extensive_scroll_view.h"
 #include "brindle/gui/frame/navigation_params.h"
-#include "brindle/shell/program_root.h"
 #include "brindle/shell/qt_message_pump.h"
-#include "core/proto/Protobuf.pb.h"
-#include "tests/gui_common/fake_data_layer.h"
-#include "tests/image/test_images.h"
 
 using bench_timing::Timing;
 
 namespace {
 
-const int kPhotos = 10000;
+using bench_album::kAlbum;
+using bench_album::PhotoId;
+using bench_album::PhotoName;
+using bench_album::SettleUntil;
+using bench_album::World;
+
+const int kPhotos = bench_album::kAlbumPhotos;
 const int kBatch = 20;
 const int kWidth = 1280;
 const int kHeight = 800;
-const UniqueID kAlbum(77, 0);
-
-UniqueID PhotoId(int n) { return UniqueID(n + 1, 0); }
-std::string PhotoName(int n) { return "IMG_" + std::to_string(n) + ".jpg"; }
 
 int Pairs() {
   const char* text = std::getenv("BRINDLE_BENCH_PAIRS");
@@ -76,108 +71,7 @@ int Pairs() {
   return pairs > 0 ? pairs : 5;
 }
 
-typedef std::chrono::steady_clock Clock;
-
 Timing Measure(const std::function<void()>& step) { return bench_timing::Measure(step); }
-
-class ReadyCounter : public ThumbCacheObserver {
- public:
-  void OnAlbumThumbnailReady(const UniqueID& album) override {}
-  void OnPhotoThumbnailReady(const UniqueID& album, const UniqueID& photo,
-                             const QImage& thumbnail) override {
-    ++ready;
-  }
-  void OnPhotoThumbnailRotated(const UniqueID& photo, const QImage& thumbnail,
-                               int32 degrees) override {}
-  int ready = 0;
-};
-
-// Runs what is pending, each turn timed, until |done| (at most a minute);
-// the longest turn.
-Timing SettleUntil(const std::function<bool()>& done) {
-  Timing longest;
-  const Clock::time_point limit = Clock::now() + std::chrono::seconds(60);
-  while (!done() && Clock::now() < limit)
-    longest.KeepLongest(Measure([] { QCoreApplication::processEvents(); }));
-  return longest;
-}
-
-// The data: the fake data layer answering for one album of 10,000 named
-// photos, and the thumbnail bytes it hands over.
-class World {
- public:
-  World() {
-    file_util::CreateNewTempDirectory("photo_list_bench", &app_data_);
-    PathService::Override(base::DIR_LOCAL_APP_DATA, app_data_);
-    ProgramRoot::Options options;
-    options.data_layer = &fake_;
-    root_ = std::make_unique<ProgramRoot>(options);
-    manager_ = root_->modules();
-    manager_->InitModules();
-    AlbumsModel* albums = manager_->GetAlbumsModel();
-    albums->GetAllAlbumIds(nullptr);
-    scoped_refptr<Protobuf::CollectionList> list(new Protobuf::CollectionList);
-    Protobuf::Collection* album = list->add_collection();
-    album->set_id(kAlbum.ToBytes());
-    album->set_name("ten thousand");
-    album->set_type(Protobuf::NONE);
-    fake_.get_all_albums.AnswerLast(list);
-    albums->GetAlbumPhotoIds(kAlbum, nullptr);
-    scoped_refptr<Protobuf::IdList> ids(new Protobuf::IdList);
-    for (int i = 0; i < kPhotos; ++i) ids->add_id(PhotoId(i).ToBytes());
-    fake_.get_album_photo_list.AnswerLast(kAlbum, ids);
-    AddRecords(0, kPhotos);
-    jpeg_ = new base::RefCountedString(image_test::MakeJpeg(160, 120));
-    thumbnails()->AddObserver(&ready_);
-  }
-  ~World() {
-    thumbnails()->RemoveObserver(&ready_);
-    manager_->ShutdownModules();
-    fake_.get_photos.Clear();
-    fake_.get_photo_thumbnail.Clear();
-    root_.reset();
-    PathService::RemoveOverride(base::DIR_LOCAL_APP_DATA);
-    file_util::Delete(app_data_, true);
-  }
-
-  void AddRecords(int start, int end) {
-    for (int i = start; i < end; ++i) {
-      scoped_refptr<Protobuf::Photo> photo(new Protobuf::Photo);
-      photo->set_id(PhotoId(i).ToBytes());
-      photo->set_name(PhotoName(i));
-      PhotoRecord record(PhotoId(i), L"");
-      record.SetPhoto(photo);
-      manager_->GetPhotosModel()->AddPhoto(record);
-    }
-  }
-
-  // Answers every thumbnail the page asked for and not had yet, and lets
-  // the decoded pictures reach the page (not timed).
-  void DeliverAskedThumbnails() {
-    const int before = ready_.ready;
-    int answered = 0;
-    for (; asked_ < fake_.get_photo_thumbnail.size(); ++asked_) {
-      if (!fake_.get_photo_thumbnail.waiting(asked_)) continue;
-      const UniqueID photo = fake_.get_photo_thumbnail.arg<0>(asked_);
-      if (fake_.get_photo_thumbnail.Answer(asked_, photo, jpeg_)) ++answered;
-    }
-    SettleUntil([&] { return ready_.ready >= before + answered; });
-  }
-
-  ThumbCache* thumbnails() { return manager_->GetThumbCache(); }
-  PageContext page_context() { return root_->page_context(); }
-  ReadyCounter& ready() { return ready_; }
-  const scoped_refptr<base::RefCountedString>& jpeg() const { return jpeg_; }
-
- private:
-  FilePath app_data_;
-  gui_test::FakeDataLayer fake_;
-  std::unique_ptr<ProgramRoot> root_;
-  GuiDataManager* manager_ = nullptr;
-  scoped_refptr<base::RefCountedString> jpeg_;
-  size_t asked_ = 0;
-  ReadyCounter ready_;
-};
 
 struct SideFigures {
   Timing open;

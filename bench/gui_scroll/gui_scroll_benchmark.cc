@@ -1,21 +1,42 @@
 // A 10,000-row tree and a 10,000-line simple list: building them, finding
-// the row under the mouse, painting a screenful and scrolling.
+// the row under the mouse, painting a screenful and scrolling. And the photo
+// list page of a 10,000-photo album in a 1280 x 800 window wheeled notch by
+// notch to the end and back (BM_PhotoPageWheel): each notch's scroll and the
+// paint that follows it (what the toolkit repaints once the page's pixels
+// have moved) timed; the thumbnails the page asks for arrive between
+// notches, untimed, so that every notch paints pictures. It prints the
+// longest notch as a figure (goal: under 10 ms) with the median beside it.
+// BRINDLE_BENCH_WHEEL_STEPS caps the notches each way (for a run under
+// callgrind: --toggle-collect='*WheelStepAndPaint*' counts the notches'
+// instructions alone).
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
-
-#include <cstdio>
+#include <QWheelEvent>
+#include <QWidget>
 
 #include "base/at_exit.h"
 #include "bench/common/bench_report.h"
+#include "bench/common/photo_album_world.h"
+#include "bench/common/step_timing.h"
+#include "brindle/gui/albums/grid_items.h"
+#include "brindle/gui/albums/photo_list_page.h"
 #include "brindle/gui/controls/scroll/extensive_scroll_bar.h"
+#include "brindle/gui/controls/scroll/extensive_scroll_view.h"
 #include "brindle/gui/controls/tree/simple_list_view.h"
 #include "brindle/gui/controls/tree/tree_view.h"
+#include "brindle/gui/frame/navigation_params.h"
+#include "brindle/shell/qt_message_pump.h"
 #include "tests/gui_common/test_theme.h"
 
 namespace {
@@ -101,6 +122,78 @@ void BM_ListScrollAndPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_ListScrollAndPaint)->Unit(benchmark::kMicrosecond);
 
+// One notch of the wheel over the page's grid, and the paint it brings.
+__attribute__((noinline)) void WheelStepAndPaint(ExtensiveScrollView* view, int delta) {
+  const QPoint local = view->rect().center();
+  QWheelEvent wheel(QPointF(local), QPointF(view->mapToGlobal(local)), QPoint(), QPoint(0, delta),
+                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(view, &wheel);
+  QCoreApplication::processEvents();
+}
+
+// The list's scroll offset in its viewport.
+int ScrollOffset(PhotoListPage* page) {
+  return -page->list()->mapTo(page->scroll_view()->viewport(), QPoint(0, 0)).y();
+}
+
+int WheelStepCap() {
+  const char* text = std::getenv("BRINDLE_BENCH_WHEEL_STEPS");
+  const int steps = text ? std::atoi(text) : 0;
+  return steps > 0 ? steps : 1000000;
+}
+
+void BM_PhotoPageWheel(benchmark::State& state) {
+  bench_album::World world;
+  QWidget window;
+  window.resize(1280, 800);
+  auto page = std::make_unique<PhotoListPage>(world.page_context());
+  page->resize(window.size());
+  page->setParent(&window);
+  window.show();
+  QCoreApplication::processEvents();
+  NavigationParams params("display");
+  params.SetUniqueID(kAlbumParamKey, bench_album::kAlbum);
+  page->SetParams(&params);
+  QCoreApplication::processEvents();
+  world.DeliverAskedThumbnails();
+  window.repaint();
+
+  ExtensiveScrollView* view = page->scroll_view();
+  const int cap = WheelStepCap();
+  std::vector<double> steps;  // wall seconds
+  bench_timing::Timing longest;
+  for (auto _ : state) {
+    for (const int delta : {-120, 120}) {
+      int unmoved = 0;
+      for (int taken = 0; taken < cap && unmoved < 2; ++taken) {
+        const int before = ScrollOffset(page.get());
+        const bench_timing::Timing step =
+            bench_timing::Measure([&] { WheelStepAndPaint(view, delta); });
+        state.PauseTiming();
+        unmoved = ScrollOffset(page.get()) == before ? unmoved + 1 : 0;
+        if (!unmoved) {
+          steps.push_back(step.wall);
+          longest.KeepLongest(step);
+        }
+        world.DeliverAskedThumbnails();
+        state.ResumeTiming();
+      }
+    }
+  }
+  std::sort(steps.begin(), steps.end());
+  const double median_ms = steps.empty() ? 0 : steps[steps.size() / 2] * 1e3;
+  state.counters["steps"] = static_cast<double>(steps.size());
+  state.counters["longest_ms"] = longest.wall * 1e3;
+  state.counters["median_ms"] = median_ms;
+  char detail[96];
+  std::snprintf(detail, sizeof(detail), "cpu %.1f ms; median %.2f ms of %zu notches",
+                longest.cpu * 1e3, median_ms, steps.size());
+  bench_report::PrintFigure("photo list page of 10,000 photos, longest wheel notch (offscreen)",
+                            longest.wall * 1e3, "ms", 10, detail);
+  page.reset();
+}
+BENCHMARK(BM_PhotoPageWheel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -108,6 +201,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   base::AtExitManager at_exit;
+  QtUiThread ui;
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

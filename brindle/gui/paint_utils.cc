@@ -8,12 +8,14 @@
 #include <QImage>
 #include <QMargins>
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPixmap>
 #include <QPixmapCache>
 #include <QPoint>
 #include <QRect>
 #include <QRectF>
+#include <QRegion>
 #include <QString>
 #include <QTransform>
 
@@ -29,13 +31,16 @@ namespace {
 // premultiplied) would be converted again at every paint. `ratio`, when not
 // 0, is the pixmap's device pixel ratio (else the image's).
 QPixmap PartPixmap(const QImage& bitmap, const QRect& source, qreal ratio = 0) {
-  const QString key =
-      PixmapPartKey("brindle.part", bitmap, source) + QStringLiteral("@%1").arg(ratio);
+  PartPixmapId id;
+  id.maker = PartPixmapId::PART;
+  id.image = bitmap.cacheKey();
+  id.part = source;
+  id.ratio = ratio;
   QPixmap pixmap;
-  if (!QPixmapCache::find(key, &pixmap)) {
+  if (!FindPartPixmap(id, &pixmap)) {
     pixmap = QPixmap::fromImage(source == bitmap.rect() ? bitmap : bitmap.copy(source));
     if (ratio > 0) pixmap.setDevicePixelRatio(ratio);
-    QPixmapCache::insert(key, pixmap);
+    KeepPartPixmap(id, pixmap);
   }
   return pixmap;
 }
@@ -77,13 +82,10 @@ bool IsWholeNumber(qreal value) { return std::abs(value - std::round(value)) < 1
 // image); looked at once per image and part (UI thread only, like the theme
 // provider).
 bool IsPlainPart(const QImage& bitmap, const QRect& source, QRgb* color) {
-  static QHash<QString, QRgb>* const plain = new QHash<QString, QRgb>();
-  const QString key = QStringLiteral("%1:%2,%3,%4,%5")
-                          .arg(bitmap.cacheKey())
-                          .arg(source.x())
-                          .arg(source.y())
-                          .arg(source.width())
-                          .arg(source.height());
+  static QHash<PartPixmapId, QRgb>* const plain = new QHash<PartPixmapId, QRgb>();
+  PartPixmapId key;
+  key.image = bitmap.cacheKey();
+  key.part = source;
   auto found = plain->constFind(key);
   if (found == plain->constEnd()) {
     // Images made while the program runs have keys of their own: the
@@ -162,14 +164,70 @@ bool CanPaint(QPainter* canvas, const QImage& bitmap) {
 
 }  // namespace
 
-QString PixmapPartKey(const char* maker, const QImage& image, const QRect& part) {
-  return QStringLiteral("%1:%2:%3,%4,%5,%6")
-      .arg(QLatin1String(maker))
-      .arg(image.cacheKey())
-      .arg(part.x())
-      .arg(part.y())
-      .arg(part.width())
-      .arg(part.height());
+QRect PaintedBounds(QPainter* painter) {
+  if (!painter || !painter->isActive()) return QRect();
+  // Far beyond any device, yet clear of overflow when moved or mapped.
+  const int far = 1 << 24;
+  QRectF bounds(-far, -far, 2 * far, 2 * far);
+  const QPaintEngine* engine = painter->paintEngine();
+  const QRegion asked = engine ? engine->systemClip() : QRegion();
+  if (!asked.isEmpty()) {
+    // The system clip is in the device's pixels.
+    bool invertible = false;
+    const QTransform to_logical = painter->deviceTransform().inverted(&invertible);
+    if (invertible) bounds = to_logical.mapRect(QRectF(asked.boundingRect()));
+  }
+  if (painter->hasClipping()) bounds &= painter->clipBoundingRect();
+  return bounds.toAlignedRect();
+}
+
+bool PaintReaches(QPainter* painter, const QRect& rect) {
+  return PaintedBounds(painter).intersects(rect);
+}
+
+size_t qHash(const PartPixmapId& id, size_t seed) {
+  return qHashMulti(seed, static_cast<int>(id.maker), id.image, id.part.x(), id.part.y(),
+                    id.part.width(), id.part.height(), id.size.width(), id.size.height(), id.ratio);
+}
+
+namespace {
+
+// The pixmap cache's handles of the part pixmaps (UI thread only).
+QHash<PartPixmapId, QPixmapCache::Key>& PartPixmapKeys() {
+  static QHash<PartPixmapId, QPixmapCache::Key>* const keys =
+      new QHash<PartPixmapId, QPixmapCache::Key>();
+  return *keys;
+}
+
+// Handles of pixmaps the cache has dropped go once the record holds this
+// many (a new picture has a new id; the old ones' pixmaps age out).
+const qsizetype kPartPixmapKeysToSweep = 4096;
+
+}  // namespace
+
+bool FindPartPixmap(const PartPixmapId& id, QPixmap* pixmap) {
+  QHash<PartPixmapId, QPixmapCache::Key>& keys = PartPixmapKeys();
+  auto found = keys.find(id);
+  if (found == keys.end()) return false;
+  if (QPixmapCache::find(found.value(), pixmap)) return true;
+  keys.erase(found);
+  return false;
+}
+
+void KeepPartPixmap(const PartPixmapId& id, const QPixmap& pixmap) {
+  QHash<PartPixmapId, QPixmapCache::Key>& keys = PartPixmapKeys();
+  auto found = keys.find(id);
+  if (found != keys.end() && QPixmapCache::replace(found.value(), pixmap)) return;
+  if (keys.size() >= kPartPixmapKeysToSweep) {
+    keys.removeIf([](const auto& entry) { return !entry.value().isValid(); });
+    // Still full of pixmaps the cache holds: they go, and the record starts
+    // again.
+    if (keys.size() >= kPartPixmapKeysToSweep) {
+      for (const QPixmapCache::Key& key : std::as_const(keys)) QPixmapCache::remove(key);
+      keys.clear();
+    }
+  }
+  keys.insert(id, QPixmapCache::insert(pixmap));
 }
 
 void PaintNinePart(BrindleThemeProvider& theme, QPainter* canvas, const QImage& bitmap, int x,
@@ -364,7 +422,12 @@ void DrawThemePixmap(BrindleThemeProvider& theme, QPainter* canvas, const QRect&
         canvas, target, *bitmap, bitmap->rect(),
         target.size() == bitmap->size() ? PaintedImage::PICTURE : PaintedImage::STRETCH);
   }
-  DrawPixmapInBands(canvas, target, pixmap);
+  if (!PaintReaches(canvas, target)) return;
+  // A frame's transparent middle changes nothing where it is drawn.
+  if (TransparentMiddle(theme, image))
+    DrawPixmapInBands(canvas, target, pixmap, image.insets);
+  else
+    DrawPixmapInBands(canvas, target, pixmap);
 }
 
 void DrawThemePixmap(BrindleThemeProvider& theme, QPainter* canvas, const QPoint& point,
@@ -391,14 +454,17 @@ bool DrawsUnscaled(QPainter* canvas, const QRect& target, int columns, int rows)
 
 // Calls draw(target part, first row, row count) for each band of rows of a
 // picture `rows` high drawn into `target`.
+// Bands the current paint does not reach (a scroll repaints the strip that
+// comes into view) are left out.
 template <class Draw>
-void ForEachBand(const QRect& target, int rows, const Draw& draw) {
+void ForEachBand(QPainter* canvas, const QRect& target, int rows, const Draw& draw) {
+  const QRectF reached(PaintedBounds(canvas));
   const qreal lines_per_row = static_cast<qreal>(target.height()) / rows;
   for (int row = 0; row < rows; row += kPixmapBandRows) {
     const int count = std::min(kPixmapBandRows, rows - row);
-    draw(
-        QRectF(target.x(), target.y() + row * lines_per_row, target.width(), count * lines_per_row),
-        row, count);
+    const QRectF part(target.x(), target.y() + row * lines_per_row, target.width(),
+                      count * lines_per_row);
+    if (reached.intersects(part)) draw(part, row, count);
   }
 }
 
@@ -411,9 +477,58 @@ void DrawPixmapInBands(QPainter* canvas, const QRect& target, const QPixmap& pix
     canvas->drawPixmap(target, pixmap);
     return;
   }
-  ForEachBand(target, rows, [&](const QRectF& part, int row, int count) {
+  ForEachBand(canvas, target, rows, [&](const QRectF& part, int row, int count) {
     canvas->drawPixmap(part, pixmap, QRectF(0, row, pixmap.width(), count));
   });
+}
+
+namespace {
+
+// Draws the `source` pixels of `pixmap`, which is drawn unscaled into
+// `target`, where they land, in bands of rows (those the paint reaches).
+void DrawPixmapPartInBands(QPainter* canvas, const QRect& target, const QPixmap& pixmap,
+                           const QRect& source) {
+  if (source.isEmpty()) return;
+  const QRectF reached(PaintedBounds(canvas));
+  const qreal across = static_cast<qreal>(target.width()) / pixmap.width();
+  const qreal down = static_cast<qreal>(target.height()) / pixmap.height();
+  for (int row = source.top(); row <= source.bottom(); row += kPixmapBandRows) {
+    const int count = std::min(kPixmapBandRows, source.bottom() + 1 - row);
+    const QRectF part(target.x() + source.x() * across, target.y() + row * down,
+                      source.width() * across, count * down);
+    if (reached.intersects(part))
+      canvas->drawPixmap(part, pixmap, QRectF(source.x(), row, source.width(), count));
+  }
+}
+
+}  // namespace
+
+void DrawPixmapInBands(QPainter* canvas, const QRect& target, const QPixmap& pixmap,
+                       const QMargins& frame) {
+  if (!canvas || target.isEmpty() || pixmap.isNull()) return;
+  // The insets in the pixmap's pixels, whole ones only.
+  const qreal ratio = pixmap.devicePixelRatio();
+  const QMarginsF pixels = QMarginsF(frame) * ratio;
+  const int left = qRound(pixels.left());
+  const int top = qRound(pixels.top());
+  const int right = qRound(pixels.right());
+  const int bottom = qRound(pixels.bottom());
+  const int columns = pixmap.width();
+  const int rows = pixmap.height();
+  const bool whole_insets = IsWholeNumber(pixels.left()) && IsWholeNumber(pixels.top()) &&
+                            IsWholeNumber(pixels.right()) && IsWholeNumber(pixels.bottom());
+  if (frame.isNull() || !whole_insets || left < 0 || top < 0 || right < 0 || bottom < 0 ||
+      left + right >= columns || top + bottom >= rows ||
+      canvas->compositionMode() != QPainter::CompositionMode_SourceOver ||
+      !DrawsUnscaled(canvas, target, columns, rows)) {
+    DrawPixmapInBands(canvas, target, pixmap);
+    return;
+  }
+  const int middle = rows - top - bottom;
+  DrawPixmapPartInBands(canvas, target, pixmap, QRect(0, 0, columns, top));
+  DrawPixmapPartInBands(canvas, target, pixmap, QRect(0, top, left, middle));
+  DrawPixmapPartInBands(canvas, target, pixmap, QRect(columns - right, top, right, middle));
+  DrawPixmapPartInBands(canvas, target, pixmap, QRect(0, rows - bottom, columns, bottom));
 }
 
 void DrawImageInBands(QPainter* canvas, const QRect& target, const QImage& image,
@@ -424,17 +539,60 @@ void DrawImageInBands(QPainter* canvas, const QRect& target, const QImage& image
     canvas->drawImage(target, image, source);
     return;
   }
-  ForEachBand(target, rows, [&](const QRectF& part, int row, int count) {
+  ForEachBand(canvas, target, rows, [&](const QRectF& part, int row, int count) {
     canvas->drawImage(part, image, QRectF(source.x(), source.y() + row, source.width(), count));
   });
 }
 
 void FillInBands(QPainter* canvas, const QRect& target, const QBrush& brush) {
   if (!canvas) return;
-  for (int y = target.top(); y <= target.bottom(); y += kFillBandLines) {
-    const int lines = std::min(kFillBandLines, target.bottom() + 1 - y);
-    canvas->fillRect(QRect(target.left(), y, target.width(), lines), brush);
+  // A brush's pattern is anchored by its transform, not by the rectangle
+  // filled: filling less of the target leaves the pixels filled the same.
+  const QRect reached = target & PaintedBounds(canvas);
+  for (int y = reached.top(); y <= reached.bottom(); y += kFillBandLines) {
+    const int lines = std::min(kFillBandLines, reached.bottom() + 1 - y);
+    canvas->fillRect(QRect(reached.left(), y, reached.width(), lines), brush);
   }
+}
+
+namespace {
+
+// Whether every pixel of `image` inside `insets` (in its pixels) is wholly
+// transparent.
+bool IsTransparentInside(const QImage& image, const QMargins& insets) {
+  const QRect middle = image.rect().marginsRemoved(insets);
+  if (middle.isEmpty() || !image.hasAlphaChannel()) return false;
+  for (int y = middle.top(); y <= middle.bottom(); ++y) {
+    for (int x = middle.left(); x <= middle.right(); ++x) {
+      if (qAlpha(image.pixel(x, y)) != 0) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool TransparentMiddle(BrindleThemeProvider& theme, const ThemeImage& image) {
+  if (image.is_none() || image.insets.isNull()) return false;
+  // Per theme image id and the image's pixels (UI thread only, like the
+  // provider).
+  static QHash<PartPixmapId, bool>* const known = new QHash<PartPixmapId, bool>();
+  const QImage* bitmap = theme.GetImage(image);
+  if (!bitmap || bitmap->isNull()) return false;
+  // The part the middle: the image less its insets.
+  PartPixmapId key;
+  key.image = bitmap->cacheKey();
+  key.part = bitmap->rect().marginsRemoved(image.insets);
+  auto found = known->constFind(key);
+  if (found != known->constEnd()) return found.value();
+  bool transparent = IsTransparentInside(*bitmap, image.insets);
+  if (transparent) {
+    if (const QImage* twin = theme.HiDpiTwin(*bitmap))
+      transparent = IsTransparentInside(*twin, image.insets * 2);
+  }
+  if (known->size() >= 4096) known->clear();
+  known->insert(key, transparent);
+  return transparent;
 }
 
 bool IsPlainThemeImage(BrindleThemeProvider& theme, const ThemeImage& image, QRgb* color) {

@@ -3,7 +3,9 @@
 
 #include <QRect>
 #include <QRgb>
+#include <QSize>
 #include <QString>
+#include <QtGlobal>
 
 class BrindleThemeProvider;
 class QBrush;
@@ -13,6 +15,21 @@ class QPainter;
 class QPixmap;
 class QPoint;
 struct ThemeImage;
+
+// What a paint can change, so that painters of many parts (a tile, a frame,
+// a bar's track) leave out the parts a repaint does not reach: a scroll
+// repaints only the band that comes into view, and every part drawn outside
+// it costs its set-up for nothing.
+//
+// The bounds, in `painter`'s logical coordinates, of the area the current
+// paint can change: the region the paint was asked for (the paint engine's
+// system clip, which a widget's paint and QWidget::render set) within the
+// painter's own clip. A painter with neither (a picture painted whole)
+// reaches everything; an inactive or null one nothing.
+QRect PaintedBounds(QPainter* painter);
+// Whether something drawn within `rect` (logical) can show in the current
+// paint.
+bool PaintReaches(QPainter* painter, const QRect& rect);
 
 // Painters for theme images. Every painter returns at once when the canvas is
 // null or the image is empty. "Tiled" parts repeat the source part from the
@@ -110,25 +127,57 @@ void DrawThemePixmap(BrindleThemeProvider& theme, QPainter* canvas, const QPoint
 // to its thread pool and waits for the pool, which on a busy machine costs
 // more than the blend itself. Any other pixmap is drawn whole.
 void DrawPixmapInBands(QPainter* canvas, const QRect& target, const QPixmap& pixmap);
+// The same for a pixmap whose middle, inside the logical `frame` insets, is
+// wholly transparent (a tile's frame): drawn unscaled under the usual
+// composition, the middle changes no pixel and is left out, and only the
+// four sides are blended. Drawn any other way it is drawn whole.
+void DrawPixmapInBands(QPainter* canvas, const QRect& target, const QPixmap& pixmap,
+                       const QMargins& frame);
 // The same for the `source` part of `image`, as canvas->drawImage(target,
 // image, source) draws it: a picture one of whose pixels lands on one device
 // pixel is blitted from the image as it is, in bands, with no copy made.
 void DrawImageInBands(QPainter* canvas, const QRect& target, const QImage& image,
                       const QRect& source);
 
-// The start of a pixmap cache key for a pixmap made by `maker` of the `part`
-// of `image` (a new image has a new key); the maker adds what else its
-// pixmap depends on.
-QString PixmapPartKey(const char* maker, const QImage& image, const QRect& part);
+// What a pixmap made from the `part` of an image is kept under in the
+// pixmap cache: which maker made it, the image's cache key (a new image has
+// a new key), the part, and what else the pixmap depends on (the size it
+// was scaled to, its device pixel ratio). Numbers, so that a paint that
+// finds its pixmap formats no text.
+struct PartPixmapId {
+  enum Maker { PART, TILE };
+  Maker maker = PART;
+  qint64 image = 0;
+  QRect part;
+  QSize size;
+  qreal ratio = 0;
+
+  bool operator==(const PartPixmapId& other) const {
+    return maker == other.maker && image == other.image && part == other.part &&
+           size == other.size && ratio == other.ratio;
+  }
+};
+size_t qHash(const PartPixmapId& id, size_t seed = 0);
+// The pixmap kept under `id`, if the cache still holds it (UI thread only).
+bool FindPartPixmap(const PartPixmapId& id, QPixmap* pixmap);
+// Keeps `pixmap` under `id` in the pixmap cache, which may drop it at any
+// time to stay within its limit.
+void KeepPartPixmap(const PartPixmapId& id, const QPixmap& pixmap);
 
 // Fills `target` with `brush` in bands of a few lines, for the same reason:
 // a fill of more than about a hundred lines (of spans: under a clip region
-// every rectangle of a line is one) would be handed to the pool.
+// every rectangle of a line is one) would be handed to the pool. Only the
+// part the current paint reaches is filled (PaintedBounds).
 void FillInBands(QPainter* canvas, const QRect& target, const QBrush& brush);
 
 // Whether the theme image, and its 2x twin if it has one, is all one opaque
 // colour, and which (a plain fill kept as an image, such as the pages'
 // background).
 bool IsPlainThemeImage(BrindleThemeProvider& theme, const ThemeImage& image, QRgb* color);
+
+// Whether the theme image has insets and, inside them, a middle of wholly
+// transparent pixels, in its 2x twin too if it has one (a tile's frame):
+// such an image is drawn without its middle. Looked at once per image.
+bool TransparentMiddle(BrindleThemeProvider& theme, const ThemeImage& image);
 
 #endif  // BRINDLE_GUI_PAINT_UTILS_H_

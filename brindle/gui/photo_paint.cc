@@ -34,11 +34,14 @@ QPixmap ScaledCrop(const QImage& picture, const QRect& crop, const QSize& size, 
   }();
   (void)room;
   const QSize pixels(qRound(size.width() * ratio), qRound(size.height() * ratio));
-  const QString key =
-      PixmapPartKey("brindle.tile", picture, crop) +
-      QStringLiteral(":%1x%2@%3").arg(pixels.width()).arg(pixels.height()).arg(ratio);
+  PartPixmapId id;
+  id.maker = PartPixmapId::TILE;
+  id.image = picture.cacheKey();
+  id.part = crop;
+  id.size = pixels;
+  id.ratio = ratio;
   QPixmap pixmap;
-  if (!QPixmapCache::find(key, &pixmap)) {
+  if (!FindPartPixmap(id, &pixmap)) {
     QImage scaled(pixels, picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
                                                     : QImage::Format_RGB32);
     scaled.fill(Qt::transparent);
@@ -57,7 +60,7 @@ QPixmap ScaledCrop(const QImage& picture, const QRect& crop, const QSize& size, 
     }
     pixmap = QPixmap::fromImage(std::move(scaled));
     pixmap.setDevicePixelRatio(ratio);
-    QPixmapCache::insert(key, pixmap);
+    KeepPartPixmap(id, pixmap);
   }
   return pixmap;
 }
@@ -106,6 +109,6 @@ QSize DevicePixels(QPainter* painter, const QSize& logical) {
 
 void DrawPhoto(QPainter* painter, const QImage& picture, const QRect& crop, const QRect& target) {
   if (picture.isNull() || crop.isEmpty() || target.isEmpty()) return;
-  DrawCrop(painter, picture, crop, target);
+  if (PaintReaches(painter, target)) DrawCrop(painter, picture, crop, target);
   RecordPaintedImage(painter, target, picture, crop, PaintedImage::PHOTO);
 }

@@ -11,7 +11,9 @@
 #include "brindle/gui/controls/scroll/extensive_scroll_bar.h"
 #include "brindle/gui/controls/scroll/extensive_scroll_view.h"
 #include "brindle/gui/list/list_ctrl.h"
+#include "brindle/gui/paint_utils.h"
 #include "gtest/gtest.h"
+#include "tests/gui_common/painted_region.h"
 #include "tests/gui_common/test_theme.h"
 #include "tests/gui_list/list_test_util.h"
 
@@ -451,9 +453,15 @@ class PaintedTile : public RefillableTile {
   }
   void PaintTile(QPainter* painter) override {
     ++paints;
+    reached = PaintedBounds(painter);
+    clip = painter->clipBoundingRect().toAlignedRect();
     painter->fillRect(rect(), QColor(ColorOf(filled_for, IsSelected(), IsHot())));
   }
   int paints = 0;
+  // At the last paint, in the tile's coordinates: what it could change, and
+  // the painter's clip.
+  QRect reached;
+  QRect clip;
 };
 
 class PaintingFactory : public ReusingFactory {
@@ -570,6 +578,49 @@ TEST_F(LazyListTest, APaintingFactorysTilesArePaintedByTheListAndOnlyTheHotOneIs
   list_->SetItemFactory(nullptr);
 }
 
+// A repaint of two spots in two tiles paints those tiles alone, each under a
+// clip of its own spot, which is all it can change: a tile leaves out the
+// rest (the spots' common bounds reach into both tiles much further).
+TEST_F(LazyListTest, ATileIsPaintedOnlyWhereTheRepaintReachesIt) {
+  PaintingFactory factory;
+  list_->SetItemFactory(&factory);
+  list_->AddLazyItems(200, QSize(165, 185));
+  RunPending();
+  const int columns = list_->GetColumnCount();
+  ASSERT_GE(columns, 2);
+  const int other = columns + 1;  // the next row's second tile
+  const QRect first = list_->GetItemBounds(0);
+  const QRect second = list_->GetItemBounds(other);
+  const QRect first_spot(first.left(), first.bottom() - 19, 30, 20);
+  const QRect second_spot(second.right() - 39, second.top(), 40, 10);
+  std::vector<PaintedTile*> tiles;
+  std::vector<int> paints;
+  for (int i = 0; i < list_->GetItemCount(); ++i) {
+    tiles.push_back(static_cast<PaintedTile*>(list_->GetItemAt(i)));
+    paints.push_back(tiles.back() ? tiles.back()->paints : 0);
+  }
+  ASSERT_TRUE(tiles[0] && tiles[other]);
+  QImage image(list_->width(), second.bottom() + 1, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  // The region's top-left corner lands at the offset: the picture in the
+  // list's coordinates.
+  const QRegion spots = QRegion(first_spot) + QRegion(second_spot);
+  list_->render(&image, spots.boundingRect().topLeft(), spots, QWidget::DrawChildren);
+  for (int i = 0; i < static_cast<int>(tiles.size()); ++i) {
+    if (!tiles[i]) continue;
+    EXPECT_EQ(paints[i] + (i == 0 || i == other ? 1 : 0), tiles[i]->paints) << i;
+  }
+  EXPECT_EQ(first_spot.translated(-first.topLeft()), tiles[0]->clip);
+  EXPECT_EQ(first_spot.translated(-first.topLeft()), tiles[0]->reached);
+  EXPECT_EQ(second_spot.translated(-second.topLeft()), tiles[other]->clip);
+  EXPECT_EQ(second_spot.translated(-second.topLeft()), tiles[other]->reached);
+  // The spots show the tiles' colours, and nothing else was painted.
+  EXPECT_EQ(PaintedTile::ColorOf(0, false, false), image.pixel(first_spot.center()));
+  EXPECT_EQ(PaintedTile::ColorOf(other, false, false), image.pixel(second_spot.center()));
+  EXPECT_EQ(0, qAlpha(image.pixel(first.center())));
+  list_->SetItemFactory(nullptr);
+}
+
 // A change of one painted tile repaints that tile's place only.
 TEST_F(LazyListTest, APaintedTileRepaintsItsPlaceOnly) {
   PaintingFactory factory;
@@ -643,25 +694,6 @@ TEST_F(LazyListTest, AnOpaqueListRepaintsOnlyWhatAScrollBringsIntoView) {
     SetUp();
   }
 }
-
-namespace {
-
-// The union of the regions a widget is asked to paint while it lives.
-class PaintedRegion : public QObject {
- public:
-  explicit PaintedRegion(QWidget* widget) : widget_(widget) { widget->installEventFilter(this); }
-  ~PaintedRegion() override { widget_->removeEventFilter(this); }
-  bool eventFilter(QObject* object, QEvent* event) override {
-    if (event->type() == QEvent::Paint) region |= static_cast<QPaintEvent*>(event)->region();
-    return false;
-  }
-  QRegion region;
-
- private:
-  QWidget* widget_;
-};
-
-}  // namespace
 
 // A picture that stays put behind the list (a page's header band under its
 // top edge) is painted by the list itself, so that the list stays opaque: a

@@ -4,12 +4,16 @@
 #include <vector>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
+#include <QPaintEvent>
+#include <QRegion>
 
 #include "base/logging.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/theme_constants.h"
 #include "gtest/gtest.h"
+#include "tests/gui_common/painted_region.h"
 #include "tests/gui_controls/control_test_util.h"
 #include "tests/gui_scroll/scroll_test_util.h"
 #include "tests/gui_theme/fake_one_shot_timer.h"
@@ -58,6 +62,23 @@ TEST_F(VerticalBarTest, DefaultImagesAndGeometry) {
   EXPECT_TRUE(horizontal.thumb_image().isNull());
   EXPECT_TRUE(horizontal.track_image().isNull());
   EXPECT_EQ(horizontal.prev_button()->image(), *theme->GetBitmapNamed(6027));
+}
+
+// A scroll moves the thumb: the bar repaints the track where the thumb was
+// and where it goes, not the whole track (a long bar beside a page that
+// scrolls notch by notch).
+TEST_F(VerticalBarTest, AScrollRepaintsTheThumbsOldAndNewPlacesOnly) {
+  bar_->Update(100, 1000, 0);
+  bar_->show();
+  QCoreApplication::processEvents();
+  bar_->repaint();
+  const QRect before = bar_->thumb()->geometry();
+  PaintedRegion painted(bar_.get());
+  bar_->ScrollToPosition(450);
+  QCoreApplication::processEvents();
+  const QRect after = bar_->thumb()->geometry();
+  ASSERT_NE(before, after);
+  EXPECT_EQ(QRegion(before) + QRegion(after), painted.region);
 }
 
 TEST_F(VerticalBarTest, UpdateSetsMaximumThumbLengthAndPosition) {

@@ -2,11 +2,16 @@
 
 #include <string>
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QMargins>
 #include <QPainter>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <QRegion>
+#include <QWidget>
 
+#include "brindle/gui/themes/theme_constants.h"
 #include "gtest/gtest.h"
 #include "tests/gui_common/test_theme.h"
 #include "tests/gui_theme/qt_printers.h"
@@ -345,6 +350,57 @@ TEST_P(DrawPixmapInBandsTest, ImagePartSamePixelsAsOneDrawing) {
   }
 }
 
+// A frame (insets 3, 7, 3, 7 around a wholly transparent middle) drawn
+// without its middle shows the very pixels of the frame drawn whole, at
+// every density and clip of the table: left out where its insets fall on
+// whole device pixels and it is drawn unscaled, drawn whole elsewhere.
+TEST_P(DrawPixmapInBandsTest, AFramesHoleLeftOutSamePixels) {
+  const BandsCase c = GetParam();
+  const QMargins insets(3, 7, 3, 7);
+  const QMargins pixel_insets(qRound(3 * c.ratio), qRound(7 * c.ratio), qRound(3 * c.ratio),
+                              qRound(7 * c.ratio));
+  QImage picture(c.pixels, QImage::Format_ARGB32_Premultiplied);
+  const QRect middle = picture.rect().marginsRemoved(pixel_insets);
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) {
+      picture.setPixel(x, y,
+                       middle.contains(x, y)
+                           ? 0u
+                           : qPremultiply(qRgba(x * 7 % 256, y * 3 % 256, 60, x % 3 ? 255 : 100)));
+    }
+  }
+  QPixmap pixmap = QPixmap::fromImage(picture);
+  pixmap.setDevicePixelRatio(c.ratio);
+  auto paint = [&](bool hole, QPainter::CompositionMode mode) {
+    QImage canvas(QSize(180, 300) * c.ratio, QImage::Format_ARGB32_Premultiplied);
+    canvas.setDevicePixelRatio(c.ratio);
+    for (int y = 0; y < canvas.height(); ++y)
+      for (int x = 0; x < canvas.width(); ++x)
+        canvas.setPixel(x, y, qRgb(x % 7 * 30, y % 5 * 40, 90));
+    QPainter painter(&canvas);
+    painter.setCompositionMode(mode);
+    if (c.region_clip) painter.setClipRegion(QRegion(0, 0, 70, 300) + QRegion(90, 20, 90, 260));
+    painter.translate(3, 5);
+    if (hole)
+      DrawPixmapInBands(&painter, c.target, pixmap, insets);
+    else
+      painter.drawPixmap(c.target, pixmap);
+    return canvas;
+  };
+  // Under a composition that writes transparent pixels too, the middle
+  // counts: it is drawn.
+  for (const QPainter::CompositionMode mode :
+       {QPainter::CompositionMode_SourceOver, QPainter::CompositionMode_Source}) {
+    const QImage whole = paint(false, mode);
+    const QImage framed = paint(true, mode);
+    for (int y = 0; y < whole.height(); ++y) {
+      for (int x = 0; x < whole.width(); ++x)
+        ASSERT_EQ(framed.pixel(x, y), whole.pixel(x, y))
+            << c.what << ", mode " << mode << ": device pixel " << x << "," << y;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, DrawPixmapInBandsTest,
     testing::Values(
@@ -360,5 +416,199 @@ INSTANTIATE_TEST_SUITE_P(
         BandsCase{"1.5x on a half device pixel", 1.5, QRect(10, 8, 130, 130), QSize(195, 195),
                   false},
         BandsCase{"2x scaled (drawn whole)", 2.0, QRect(5, 5, 130, 130), QSize(200, 300), false}));
+
+// Under a clip of a strip (a scroll's repaint), the bands the strip misses
+// are left out, and the strip shows the pixels of one whole drawing: a
+// picture, an image's part and a frame without its middle, at 1x and 2x.
+TEST(DrawInBands, OnlyTheBandsTheRepaintReachesSamePixels) {
+  for (const qreal ratio : {1.0, 2.0}) {
+    QImage picture(QSize(130, 130) * ratio, QImage::Format_ARGB32_Premultiplied);
+    const QRect middle =
+        picture.rect().marginsRemoved(QMargins(3, 7, 3, 7) * static_cast<int>(ratio));
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = 0; x < picture.width(); ++x)
+        picture.setPixel(x, y, middle.contains(x, y) ? 0u : qRgb(x % 251, y % 241, 77));
+    QPixmap pixmap = QPixmap::fromImage(picture);
+    pixmap.setDevicePixelRatio(ratio);
+    for (int way = 0; way < 3; ++way) {
+      auto paint = [&](bool bands) {
+        QImage canvas(QSize(160, 170) * ratio, QImage::Format_ARGB32_Premultiplied);
+        canvas.setDevicePixelRatio(ratio);
+        canvas.fill(qRgb(20, 90, 160));
+        QPainter painter(&canvas);
+        painter.setClipRect(QRect(0, 97, 160, 21));
+        const QRect target(10, 9, 130, 130);
+        if (!bands)
+          painter.drawPixmap(target, pixmap);
+        else if (way == 0)
+          DrawPixmapInBands(&painter, target, pixmap);
+        else if (way == 1)
+          DrawImageInBands(&painter, target, picture, picture.rect());
+        else
+          DrawPixmapInBands(&painter, target, pixmap, QMargins(3, 7, 3, 7));
+        return canvas;
+      };
+      EXPECT_EQ(paint(false), paint(true)) << "ratio " << ratio << ", way " << way;
+    }
+  }
+}
+
+// A tile's frame has a transparent middle and is drawn without it; a
+// picture without insets is drawn whole.
+TEST(TransparentMiddle, TileFramesHaveOnePanelsDoNot) {
+  EXPECT_TRUE(TransparentMiddle(TestTheme(), kPhotoItemFrame));
+  EXPECT_TRUE(TransparentMiddle(TestTheme(), kPhotoItemFrameSelected));
+  EXPECT_FALSE(TransparentMiddle(TestTheme(), kPhotoItemSelected));
+  EXPECT_FALSE(TransparentMiddle(TestTheme(), kNoThemeImage));
+}
+
+// A widget that notes what PaintedBounds and PaintReaches say in its paint.
+class BoundsProbe : public QWidget {
+ public:
+  BoundsProbe() { resize(200, 150); }
+  QRect bounds;
+  bool reaches_left = false;   // the 20 columns at its left edge
+  bool reaches_right = false;  // the 20 columns at its right edge
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    bounds = PaintedBounds(&painter);
+    reaches_left = PaintReaches(&painter, QRect(0, 0, 20, height()));
+    reaches_right = PaintReaches(&painter, QRect(width() - 20, 0, 20, height()));
+  }
+};
+
+// What a paint can change: the region a widget is asked to paint, in its
+// own coordinates whatever the density and the place it is painted to.
+struct PaintedBoundsCase {
+  const char* what;
+  qreal ratio;       // of the picture the widget is rendered into
+  QPoint offset;     // where in the picture
+  QRegion region;    // asked for, in the widget's coordinates
+  QRect expected;    // PaintedBounds
+  bool left, right;  // PaintReaches of the two edges
+};
+
+class PaintedBoundsTest : public testing::TestWithParam<PaintedBoundsCase> {};
+
+TEST_P(PaintedBoundsTest, TheRegionAskedForInTheWidgetsCoordinates) {
+  const PaintedBoundsCase c = GetParam();
+  BoundsProbe probe;
+  QImage picture(QSize(260, 220) * c.ratio, QImage::Format_ARGB32_Premultiplied);
+  picture.setDevicePixelRatio(c.ratio);
+  picture.fill(Qt::white);
+  probe.render(&picture, c.offset, c.region);
+  EXPECT_EQ(c.expected, probe.bounds) << c.what;
+  EXPECT_EQ(c.left, probe.reaches_left) << c.what;
+  EXPECT_EQ(c.right, probe.reaches_right) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PaintedBoundsTest,
+    testing::Values(PaintedBoundsCase{"the whole widget", 1.0, QPoint(), QRegion(0, 0, 200, 150),
+                                      QRect(0, 0, 200, 150), true, true},
+                    PaintedBoundsCase{"a band at the bottom", 1.0, QPoint(),
+                                      QRegion(0, 130, 200, 20), QRect(0, 130, 200, 20), true, true},
+                    PaintedBoundsCase{"a band, moved in the picture", 1.0, QPoint(30, 40),
+                                      QRegion(0, 130, 200, 20), QRect(0, 130, 200, 20), true, true},
+                    PaintedBoundsCase{"two rectangles: their bounds", 1.0, QPoint(),
+                                      QRegion(30, 10, 10, 10) + QRegion(60, 100, 20, 5),
+                                      QRect(30, 10, 50, 95), false, false},
+                    PaintedBoundsCase{"at 2x, moved", 2.0, QPoint(11, 7), QRegion(150, 20, 50, 30),
+                                      QRect(150, 20, 50, 30), false, true},
+                    PaintedBoundsCase{"at 1.5x", 1.5, QPoint(4, 4), QRegion(0, 0, 20, 40),
+                                      QRect(0, 0, 20, 40), true, false}));
+
+// A widget shown in a window, away from its corner, repaints part of itself
+// through the window's backing store: the bounds are that part, in the
+// widget's coordinates.
+TEST(PaintedBounds, AShownWidgetsRepaintInItsOwnCoordinates) {
+  QWidget window;
+  window.resize(300, 250);
+  BoundsProbe* probe = new BoundsProbe();
+  probe->setParent(&window);
+  probe->move(30, 40);
+  window.show();
+  QCoreApplication::processEvents();
+  probe->repaint(QRect(170, 100, 25, 30));
+  EXPECT_EQ(QRect(170, 100, 25, 30), probe->bounds);
+  EXPECT_FALSE(probe->reaches_left);
+  EXPECT_TRUE(probe->reaches_right);
+}
+
+// Without a region asked for, a painter reaches all of its device or its
+// own clip; an inactive one nothing.
+TEST(PaintedBounds, APaintersOwnClipAndNoneAtAll) {
+  QImage canvas(100, 80, QImage::Format_ARGB32_Premultiplied);
+  QPainter painter(&canvas);
+  EXPECT_TRUE(PaintedBounds(&painter).contains(QRect(-1000, -1000, 5000, 5000)));
+  EXPECT_TRUE(PaintReaches(&painter, QRect(90, 70, 5, 5)));
+  painter.setClipRect(QRect(10, 20, 30, 40));
+  painter.translate(5, 5);
+  EXPECT_EQ(QRect(5, 15, 30, 40), PaintedBounds(&painter));
+  EXPECT_FALSE(PaintReaches(&painter, QRect(40, 0, 10, 10)));
+  EXPECT_TRUE(PaintReaches(&painter, QRect(30, 50, 10, 10)));
+  painter.end();
+  EXPECT_TRUE(PaintedBounds(&painter).isEmpty());
+  EXPECT_TRUE(PaintedBounds(nullptr).isEmpty());
+}
+
+// A fill limited to what the paint reaches sets the very pixels of a whole
+// fill: a patterned brush stays anchored where its transform puts it.
+TEST(PaintedBounds, AFillWithinTheClipSamePixelsAsAWholeFill) {
+  QImage tile(7, 5, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < tile.height(); ++y)
+    for (int x = 0; x < tile.width(); ++x) tile.setPixel(x, y, qRgb(x * 30, y * 50, 90));
+  QBrush brush(QPixmap::fromImage(tile));
+  brush.setTransform(QTransform::fromTranslate(3, 4));
+  auto paint = [&](bool bands) {
+    QImage canvas(120, 200, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::white);
+    QPainter painter(&canvas);
+    painter.setClipRegion(QRegion(20, 50, 40, 33) + QRegion(70, 120, 30, 60));
+    if (bands)
+      FillInBands(&painter, QRect(3, 4, 110, 190), brush);
+    else
+      painter.fillRect(QRect(3, 4, 110, 190), brush);
+    return canvas;
+  };
+  EXPECT_EQ(paint(false), paint(true));
+}
+
+// A pixmap kept under a part's id is found under that id alone, and is lost
+// with the pixmap cache's contents; kept again, it is found again.
+TEST(PartPixmapId, KeptUnderEveryFieldAndLostWithTheCache) {
+  QPixmap pixmap(4, 3);
+  pixmap.fill(Qt::red);
+  PartPixmapId id;
+  id.maker = PartPixmapId::TILE;
+  id.image = 123456789;
+  id.part = QRect(1, 2, 3, 4);
+  id.size = QSize(8, 9);
+  id.ratio = 2;
+  KeepPartPixmap(id, pixmap);
+  QPixmap found;
+  ASSERT_TRUE(FindPartPixmap(id, &found));
+  EXPECT_EQ(pixmap.cacheKey(), found.cacheKey());
+  auto differs = [&](auto change) {
+    PartPixmapId other = id;
+    change(&other);
+    QPixmap none;
+    return !FindPartPixmap(other, &none);
+  };
+  EXPECT_TRUE(differs([](PartPixmapId* other) { other->maker = PartPixmapId::PART; }));
+  EXPECT_TRUE(differs([](PartPixmapId* other) { other->image += 1; }));
+  EXPECT_TRUE(differs([](PartPixmapId* other) { other->part.translate(1, 0); }));
+  EXPECT_TRUE(differs([](PartPixmapId* other) { other->size = QSize(9, 8); }));
+  EXPECT_TRUE(differs([](PartPixmapId* other) { other->ratio = 1; }));
+  QPixmapCache::clear();
+  EXPECT_FALSE(FindPartPixmap(id, &found));
+  QPixmap again(2, 2);
+  again.fill(Qt::blue);
+  KeepPartPixmap(id, again);
+  ASSERT_TRUE(FindPartPixmap(id, &found));
+  EXPECT_EQ(again.cacheKey(), found.cacheKey());
+}
 
 }  // namespace

@@ -144,6 +144,7 @@ const QString& GridItem::GetElidedName(int width) const {
 }
 
 void GridItem::PaintName(QPainter* painter, const QRect& label, QRgb color) {
+  if (!PaintReaches(painter, label)) return;
   painter->setFont(theme_.GetDefaultFont());
   painter->setPen(QColor::fromRgba(color));
   name_layout_.Paint(painter, label, Qt::AlignCenter | Qt::TextSingleLine,
@@ -288,7 +289,9 @@ void PhotoGridItem::PaintTile(QPainter* painter) {
   const GridItemGeometry geometry = GetPhotoItemGeometry(size(), IsHot());
   const QRect& r = geometry.image;
   if (selected) DrawThemePixmap(theme_, painter, QPoint(0, 0), kPhotoItemSelected);
-  if (source_) {
+  // A repaint of another part of the tile (a scroll brings its caption into
+  // view) asks the source for nothing.
+  if (source_ && PaintReaches(painter, r)) {
     const QImage thumbnail =
         source_->GetPhotoPicture(album_id_, photo_id_, DevicePixels(painter, r.size()));
     DrawPhoto(painter, thumbnail, GetCenteredSquareRect(thumbnail), r);

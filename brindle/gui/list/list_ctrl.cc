@@ -812,13 +812,17 @@ void ListCtrl::paintEvent(QPaintEvent* event) {
     }
   }
   if (!tiles) return;
+  // Each tile is clipped to the part of it the repaint reaches (a scroll
+  // repaints the band that comes into view), so that it can leave out what
+  // lies elsewhere (PaintedBounds).
   for (ListItem* item : made_items_) {
     // The shown one paints itself.
     if (!item->painted_by_list_ || !item->isHidden()) continue;
     const QRect bounds = item->geometry();
     if (!region.intersects(bounds)) continue;
+    const QRect reached = (region & bounds).boundingRect();
     painter.save();
-    painter.setClipRect(bounds, Qt::IntersectClip);
+    painter.setClipRect(reached, Qt::IntersectClip);
     painter.translate(bounds.topLeft());
     item->PaintTile(&painter);
     painter.restore();

@@ -395,8 +395,9 @@ void ExtensiveScrollBar::FinishScroll(int position) {
   position = std::clamp(position, 0, max_position_);
   position_ = position;
   if (controller_) controller_->ScrollToPosition(this, position);
+  // The thumb's move repaints the track where it was and where it goes;
+  // nothing else of the bar depends on the position.
   MoveThumbTo(position);
-  update();
 }
 
 void ExtensiveScrollBar::ScrollToPosition(int position) { FinishScroll(position); }
