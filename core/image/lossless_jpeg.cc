@@ -14,13 +14,29 @@ namespace {
 // Codes up to this many bits are found with one look-up.
 constexpr int kFastBits = 9;
 
+// What the next kFastBits bits give.
+enum class Fast : uint8_t {
+  kLonger,      // a code longer than kFastBits
+  kCategory,    // a code: |value| is its difference class, |bits| its length
+  kDifference,  // a code and its extra bits: |value| is the difference
+};
+struct FastEntry {
+  int32_t value = 0;
+  uint8_t bits = 0;
+  Fast kind = Fast::kLonger;
+};
+
+// The difference that |category| extra bits |extra| stand for.
+inline int32_t Extend(int32_t extra, int category) {
+  return extra < (1 << (category - 1)) ? extra - (1 << category) + 1 : extra;
+}
+
 // A Huffman table built from its code lengths, canonically: the codes of
 // each length follow those of the length before, shifted by one bit.
 struct HuffmanTable {
   bool defined = false;
-  // By the next kFastBits bits: the code's length (high byte) and symbol,
-  // or 0 where the code is longer.
-  uint16_t fast[1 << kFastBits] = {};
+  // By the next kFastBits bits.
+  FastEntry fast[1 << kFastBits];
   // For lengths 1 to 16: the largest code (-1: none), the first code and
   // where its symbol is.
   int32_t max_code[17] = {};
@@ -41,12 +57,20 @@ bool BuildTable(const uint8_t* counts, const uint8_t* symbols, int total, Huffma
     table->first_value[length] = index;
     table->min_code[length] = code;
     if (count > 0 && code + count > (1 << length)) return false;
-    if (length <= kFastBits) {
-      for (int i = 0; i < count; ++i) {
-        const int shift = kFastBits - length;
-        const uint16_t entry = static_cast<uint16_t>(length << 8 | symbols[index + i]);
-        for (int fill = (code + i) << shift; fill < (code + i + 1) << shift; ++fill) {
-          table->fast[fill] = entry;
+    for (int i = 0; i < count && length <= kFastBits; ++i) {
+      const int shift = kFastBits - length;
+      const int category = symbols[index + i];
+      for (int fill = (code + i) << shift; fill < (code + i + 1) << shift; ++fill) {
+        FastEntry& entry = table->fast[fill];
+        if (category == 0 || category == 16) {
+          // No extra bits.
+          entry = {category == 0 ? 0 : 32768, static_cast<uint8_t>(length), Fast::kDifference};
+        } else if (category < 16 && length + category <= kFastBits) {
+          const int32_t extra = (fill >> (shift - category)) & ((1 << category) - 1);
+          entry = {Extend(extra, category), static_cast<uint8_t>(length + category),
+                   Fast::kDifference};
+        } else {
+          entry = {category, static_cast<uint8_t>(length), Fast::kCategory};
         }
       }
     }
@@ -239,13 +263,20 @@ class BitReader {
 
 // The next difference coded with |table|; false on a code the table does
 // not have, or a category above 16.
-inline bool ReadDifference(BitReader* bits, const HuffmanTable& table, int32_t* difference) {
+__attribute__((always_inline)) inline bool ReadDifference(BitReader* bits,
+                                                          const HuffmanTable& table,
+                                                          int32_t* difference) {
   bits->Fill();
+  const FastEntry& entry = table.fast[bits->Peek(kFastBits)];
+  if (entry.kind == Fast::kDifference) {
+    bits->Skip(entry.bits);
+    *difference = entry.value;
+    return true;
+  }
   int category;
-  const uint16_t entry = table.fast[bits->Peek(kFastBits)];
-  if (entry) {
-    bits->Skip(entry >> 8);
-    category = entry & 0xFF;
+  if (entry.kind == Fast::kCategory) {
+    bits->Skip(entry.bits);
+    category = entry.value;
   } else {
     int length = kFastBits + 1;
     const uint32_t word = bits->Peek(16);
@@ -261,9 +292,9 @@ inline bool ReadDifference(BitReader* bits, const HuffmanTable& table, int32_t* 
   if (category == 0) {
     *difference = 0;
   } else if (category < 16) {
-    const int32_t value = static_cast<int32_t>(bits->Peek(category));
+    const int32_t extra = static_cast<int32_t>(bits->Peek(category));
     bits->Skip(category);
-    *difference = value < (1 << (category - 1)) ? value - (1 << category) + 1 : value;
+    *difference = Extend(extra, category);
   } else if (category == 16) {
     *difference = 32768;
   } else {
@@ -272,8 +303,22 @@ inline bool ReadDifference(BitReader* bits, const HuffmanTable& table, int32_t* 
   return true;
 }
 
+// The sample at |line[i]|: |prediction| plus the next difference, modulo
+// 2^16; false when no difference comes or the sample is beyond |limit|.
+__attribute__((always_inline)) inline bool Reconstruct(BitReader* bits, const HuffmanTable& table,
+                                                       int32_t prediction, uint32_t limit,
+                                                       uint16_t* sample) {
+  int32_t difference;
+  if (!ReadDifference(bits, table, &difference)) return false;
+  const uint32_t value = static_cast<uint32_t>(prediction + difference) & 0xFFFF;
+  *sample = static_cast<uint16_t>(value);
+  return value < limit;
+}
+
 // One line of |components|-interleaved samples into |line|, predicted from
-// |above| (null on the first line) with predictor |kPredictor|.
+// |above| (null on the first line) with predictor |kPredictor|: the line's
+// first samples from the ones above them (the first line's from half the
+// range), the first line's others from the samples on their left.
 template <int kPredictor>
 bool DecodeLine(BitReader* bits, const Headers& headers, const uint16_t* above, uint16_t* line) {
   const int components = headers.frame.components;
@@ -281,31 +326,32 @@ bool DecodeLine(BitReader* bits, const Headers& headers, const uint16_t* above, 
   const uint32_t limit = 1u << headers.frame.precision;
   const HuffmanTable* tables[4];
   for (int c = 0; c < components; ++c) tables[c] = &headers.tables[headers.components[c].table];
-  for (int i = 0, c = 0; i < samples; ++i) {
-    int32_t prediction;
-    if (i < components) {
-      prediction = above ? above[i] : static_cast<int32_t>(limit >> 1);
-    } else if (!above) {
-      prediction = line[i - components];
-    } else {
-      const int32_t a = line[i - components];
-      const int32_t b = above[i];
-      const int32_t c0 = above[i - components];
-      switch (kPredictor) {
-        case 1: prediction = a; break;
-        case 2: prediction = b; break;
-        case 3: prediction = c0; break;
-        case 4: prediction = a + b - c0; break;
-        case 5: prediction = a + ((b - c0) >> 1); break;
-        case 6: prediction = b + ((a - c0) >> 1); break;
-        default: prediction = (a + b) >> 1; break;
-      }
+  for (int c = 0; c < components; ++c) {
+    const int32_t prediction = above ? above[c] : static_cast<int32_t>(limit >> 1);
+    if (!Reconstruct(bits, *tables[c], prediction, limit, &line[c])) return false;
+  }
+  if (!above) {
+    for (int i = components, c = 0; i < samples; ++i) {
+      if (!Reconstruct(bits, *tables[c], line[i - components], limit, &line[i])) return false;
+      if (++c == components) c = 0;
     }
-    int32_t difference;
-    if (!ReadDifference(bits, *tables[c], &difference)) return false;
-    const uint32_t value = static_cast<uint32_t>(prediction + difference) & 0xFFFF;
-    if (value >= limit) return false;
-    line[i] = static_cast<uint16_t>(value);
+    return true;
+  }
+  for (int i = components, c = 0; i < samples; ++i) {
+    const int32_t a = line[i - components];
+    const int32_t b = above[i];
+    const int32_t ab = above[i - components];
+    int32_t prediction;
+    switch (kPredictor) {
+      case 1: prediction = a; break;
+      case 2: prediction = b; break;
+      case 3: prediction = ab; break;
+      case 4: prediction = a + b - ab; break;
+      case 5: prediction = a + ((b - ab) >> 1); break;
+      case 6: prediction = b + ((a - ab) >> 1); break;
+      default: prediction = (a + b) >> 1; break;
+    }
+    if (!Reconstruct(bits, *tables[c], prediction, limit, &line[i])) return false;
     if (++c == components) c = 0;
   }
   return true;
