@@ -13,6 +13,7 @@
 #include <libraw/libraw.h>
 
 #include "core/image/image_codec.h"
+#include "core/image/lossless_jpeg.h"
 
 #if defined(BRINDLE_RAW_ONE_THREAD)
 #include <omp.h>
@@ -136,103 +137,6 @@ class TrackedStream : public LibRaw_buffer_datastream {
   const std::thread::id owner_;
 };
 
-// LibRaw with a way to drop the unpacked raw data once the working image
-// holds what it needs.
-class OwnLibRaw : public LibRaw {
- public:
-  OwnLibRaw() : LibRaw(LIBRAW_OPTIONS_NONE) {}
-
-  void FreeRawData() {
-    libraw_rawdata_t& raw = imgdata.rawdata;
-    if (raw.raw_alloc) free(raw.raw_alloc);
-    raw.raw_alloc = nullptr;
-    raw.raw_image = nullptr;
-    raw.color3_image = nullptr;
-    raw.color4_image = nullptr;
-    raw.float_image = nullptr;
-    raw.float3_image = nullptr;
-    raw.float4_image = nullptr;
-  }
-};
-
-struct RawDecoder {
-  OwnLibRaw* raw = nullptr;
-  std::unique_ptr<TrackedStream> stream;
-  ReadRuns runs;
-  int data_errors = 0;
-  bool memory_error = false;
-  bool opened = false;
-  int flip = 0;
-  int width = 0;
-  int height = 0;
-  bool thumb_tried = false;
-  bool thumb_ok = false;
-  int need_width = 0;  // 0: the whole picture
-  int need_height = 0;
-  libraw_processed_image_t* image = nullptr;
-};
-
-void OnDataError(void* context, const char*, const int) {
-  ++static_cast<RawDecoder*>(context)->data_errors;
-}
-void OnMemoryError(void* context, const char*, const char*) {
-  static_cast<RawDecoder*>(context)->memory_error = true;
-}
-
-RawDecoder* FromHandle(void* handle) { return static_cast<RawDecoder*>(handle); }
-
-// LibRaw's parallel loops run on the calling thread alone: decodes already
-// run a file a thread (the import pool, the thumbnail workers), each within
-// its own memory and time, and a pool of threads of LibRaw's own would be
-// left behind, locked, in a forked child.
-void KeepToThisThread() {
-#if defined(BRINDLE_RAW_ONE_THREAD)
-  omp_set_num_threads(1);
-#endif
-}
-
-// Drops the file and everything decoded from it; the stream goes after
-// LibRaw lets go of it.
-void Recycle(RawDecoder* decoder) {
-  if (decoder->raw) decoder->raw->recycle();
-  decoder->stream.reset();
-}
-
-void Reset(RawDecoder* decoder) {
-  if (decoder->image) {
-    LibRaw::dcraw_clear_mem(decoder->image);
-    decoder->image = nullptr;
-  }
-  Recycle(decoder);
-  decoder->opened = false;
-  decoder->flip = 0;
-  decoder->width = 0;
-  decoder->height = 0;
-  decoder->thumb_tried = false;
-  decoder->thumb_ok = false;
-}
-
-bool TooLarge(long long width, long long height) {
-  return width <= 0 || height <= 0 || width * height > kRawMaxPixels;
-}
-
-// The least number of bytes the raw data the header describes takes: a bit
-// a pixel (one in 64 for lossy DNG, whose blocks take a bit each), or every
-// sample when the data is stored flat.
-int64_t NeededBytes(LibRaw* decoder) {
-  const libraw_internal_data_t* internal = decoder->get_internal_data_pointer();
-  const int64_t pixels =
-      static_cast<int64_t>(decoder->imgdata.sizes.raw_width) * decoder->imgdata.sizes.raw_height;
-  libraw_decoder_info_t info;
-  memset(&info, 0, sizeof(info));
-  decoder->get_decoder_info(&info);
-  unsigned bits = internal->unpacker_data.tiff_bps;
-  if (bits < 1 || bits > 16) bits = 8;
-  if (info.decoder_flags & LIBRAW_DECODER_FLATDATA) return pixels * bits / 8;
-  if (internal->unpacker_data.tiff_compress == kLossyDngCompression) return pixels / 512;
-  return pixels / 8;
-}
-
 uint32_t ReadUInt32(const unsigned char* at, bool little_endian) {
   return little_endian
              ? (uint32_t(at[3]) << 24 | uint32_t(at[2]) << 16 | uint32_t(at[1]) << 8 | at[0])
@@ -277,6 +181,230 @@ bool ForEachDngPiece(LibRaw* decoder, const unsigned char* data, int64_t size, P
     piece(begin, begin + ReadUInt32(data + counts + 4 * i, little_endian));
   }
   return true;
+}
+
+// LibRaw with a way to drop the unpacked raw data once the working image
+// holds what it needs, and with a lossless-JPEG reader of its own for the
+// common DNG layout: a mosaic of one sample a pixel without a linearisation
+// table, in tiles or one strip, each a lossless JPEG whose lines are the
+// tile's, its components side by side (see lossless_jpeg.h). That reader
+// fills the same raw buffer LibRaw's own would; any other layout is left to
+// LibRaw, and so are tiles coded as two components, which LibRaw lays out
+// its own way.
+class OwnLibRaw : public LibRaw {
+ public:
+  // Who filled the raw data at the last unpack().
+  enum class Loader {
+    kLibRaw,
+    kOwnDecoded,  // every piece decoded whole
+    kOwnDamaged,  // a piece's coded data is not a whole picture
+  };
+
+  OwnLibRaw() : LibRaw(LIBRAW_OPTIONS_NONE) {}
+
+  void FreeRawData() {
+    libraw_rawdata_t& raw = imgdata.rawdata;
+    if (raw.raw_alloc) free(raw.raw_alloc);
+    raw.raw_alloc = nullptr;
+    raw.raw_image = nullptr;
+    raw.color3_image = nullptr;
+    raw.color4_image = nullptr;
+    raw.float_image = nullptr;
+    raw.float3_image = nullptr;
+    raw.float4_image = nullptr;
+  }
+
+  // Makes the next unpack() read the raw data of |data| with the reader of
+  // lossless_jpeg.h when the file's layout is one it reads whole; answers
+  // whether it will.
+  bool UseOwnLosslessReader(const unsigned char* data, int64_t size);
+  // Puts LibRaw's own reader back, once unpack() is over.
+  void RestoreLoader();
+  Loader last_loader() const { return last_loader_; }
+
+ private:
+  struct Piece {
+    int64_t begin = 0;
+    int64_t end = 0;
+    int row = 0;
+    int column = 0;
+  };
+
+  void LoadLosslessPieces();
+
+  std::vector<Piece> pieces_;
+  const unsigned char* data_ = nullptr;
+  void (LibRaw::*libraw_loader_)() = nullptr;
+  Loader last_loader_ = Loader::kLibRaw;
+};
+
+bool OwnLibRaw::UseOwnLosslessReader(const unsigned char* data, int64_t size) {
+  RestoreLoader();
+  last_loader_ = Loader::kLibRaw;
+  const unpacker_data_t& unpacker = libraw_internal_data.unpacker_data;
+  if (!imgdata.idata.dng_version || unpacker.tiff_compress != kLosslessJpegCompression ||
+      unpacker.tiff_samples != 1 || !load_raw ||
+      strcmp(unpack_function_name(), "lossless_dng_load_raw()") != 0) {
+    return false;
+  }
+  // Samples are stored as they are: no linearisation table.
+  for (int v = 0; v < 0x10000; ++v) {
+    if (imgdata.color.curve[v] != v) return false;
+  }
+  const int64_t raw_width = imgdata.sizes.raw_width;
+  const int64_t raw_height = imgdata.sizes.raw_height;
+  const bool strip = unpacker.tile_length >= static_cast<unsigned>(INT_MAX);
+  const int64_t tile_width = strip ? raw_width : unpacker.tile_width;
+  const int64_t tile_length = strip ? raw_height : unpacker.tile_length;
+  if (raw_width <= 0 || raw_height <= 0 || tile_width <= 0 || tile_length <= 0) return false;
+  const int64_t across = (raw_width + tile_width - 1) / tile_width;
+  const int64_t down = (raw_height + tile_length - 1) / tile_length;
+  std::vector<Piece> pieces;
+  bool readable = true;
+  const bool listed = ForEachDngPiece(this, data, size, [&](int64_t begin, int64_t end) {
+    const int64_t index = static_cast<int64_t>(pieces.size());
+    Piece piece;
+    piece.begin = begin;
+    piece.end = end;
+    piece.row = static_cast<int>(index / across * tile_length);
+    piece.column = static_cast<int>(index % across * tile_width);
+    lossless_jpeg::Frame frame;
+    readable = readable && begin >= 0 && end > begin && end <= size && index < across * down &&
+               lossless_jpeg::ReadFrame(data + begin, static_cast<size_t>(end - begin), &frame) ==
+                   lossless_jpeg::Outcome::kDecoded &&
+               static_cast<int64_t>(frame.width) * frame.components == tile_width &&
+               frame.height == tile_length && (strip || frame.components != 2);
+    pieces.push_back(piece);
+  });
+  if (!listed || !readable || static_cast<int64_t>(pieces.size()) != across * down) return false;
+  pieces_ = std::move(pieces);
+  data_ = data;
+  libraw_loader_ = load_raw;
+  load_raw = static_cast<void (LibRaw::*)()>(&OwnLibRaw::LoadLosslessPieces);
+  return true;
+}
+
+void OwnLibRaw::RestoreLoader() {
+  if (libraw_loader_) load_raw = libraw_loader_;
+  libraw_loader_ = nullptr;
+  pieces_.clear();
+  data_ = nullptr;
+}
+
+void OwnLibRaw::LoadLosslessPieces() {
+  uint16_t* raw = imgdata.rawdata.raw_image;
+  const int64_t raw_width = imgdata.sizes.raw_width;
+  const int64_t raw_height = imgdata.sizes.raw_height;
+  if (!raw || !data_ || !libraw_loader_) {
+    // Not the buffer this reader fills: LibRaw reads the file itself.
+    last_loader_ = Loader::kLibRaw;
+    if (libraw_loader_) (this->*libraw_loader_)();
+    return;
+  }
+  const size_t stride = imgdata.sizes.raw_pitch >= raw_width * 2 ? imgdata.sizes.raw_pitch / 2
+                                                                 : static_cast<size_t>(raw_width);
+  const unpacker_data_t& unpacker = libraw_internal_data.unpacker_data;
+  const bool strip = unpacker.tile_length >= static_cast<unsigned>(INT_MAX);
+  const int64_t tile_width = strip ? raw_width : unpacker.tile_width;
+  const int64_t tile_length = strip ? raw_height : unpacker.tile_length;
+  last_loader_ = Loader::kOwnDecoded;
+  for (const Piece& piece : pieces_) {
+    const int columns = static_cast<int>(std::min(tile_width, raw_width - piece.column));
+    const int rows = static_cast<int>(std::min(tile_length, raw_height - piece.row));
+    size_t end = 0;
+    const lossless_jpeg::Outcome outcome = lossless_jpeg::Decode(
+        data_ + piece.begin, static_cast<size_t>(piece.end - piece.begin),
+        raw + static_cast<size_t>(piece.row) * stride + static_cast<size_t>(piece.column), stride,
+        columns, rows, nullptr, &end);
+    // The picture's coded data runs to the piece's end, less its end marker
+    // and a writer's padding (and the bytes the reader held unused).
+    if (outcome != lossless_jpeg::Outcome::kDecoded ||
+        static_cast<int64_t>(end) < piece.end - piece.begin - kTileTailBytes - 16) {
+      last_loader_ = Loader::kOwnDamaged;
+      return;
+    }
+  }
+}
+
+struct RawDecoder {
+  OwnLibRaw* raw = nullptr;
+  std::unique_ptr<TrackedStream> stream;
+  ReadRuns runs;
+  int data_errors = 0;
+  bool memory_error = false;
+  bool opened = false;
+  int flip = 0;
+  int width = 0;
+  int height = 0;
+  bool thumb_tried = false;
+  bool thumb_ok = false;
+  int need_width = 0;  // 0: the whole picture
+  int need_height = 0;
+  bool own_reader = true;  // the own lossless-JPEG reader where it reads
+  bool used_own = false;   // the last decode's raw data came from it
+  libraw_processed_image_t* image = nullptr;
+};
+
+void OnDataError(void* context, const char*, const int) {
+  ++static_cast<RawDecoder*>(context)->data_errors;
+}
+void OnMemoryError(void* context, const char*, const char*) {
+  static_cast<RawDecoder*>(context)->memory_error = true;
+}
+
+RawDecoder* FromHandle(void* handle) { return static_cast<RawDecoder*>(handle); }
+
+// LibRaw's parallel loops run on the calling thread alone: decodes already
+// run a file a thread (the import pool, the thumbnail workers), each within
+// its own memory and time, and a pool of threads of LibRaw's own would be
+// left behind, locked, in a forked child.
+void KeepToThisThread() {
+#if defined(BRINDLE_RAW_ONE_THREAD)
+  omp_set_num_threads(1);
+#endif
+}
+
+// Drops the file and everything decoded from it; the stream goes after
+// LibRaw lets go of it.
+void Recycle(RawDecoder* decoder) {
+  if (decoder->raw) decoder->raw->recycle();
+  decoder->stream.reset();
+}
+
+void Reset(RawDecoder* decoder) {
+  if (decoder->image) {
+    LibRaw::dcraw_clear_mem(decoder->image);
+    decoder->image = nullptr;
+  }
+  Recycle(decoder);
+  decoder->opened = false;
+  decoder->flip = 0;
+  decoder->width = 0;
+  decoder->height = 0;
+  decoder->thumb_tried = false;
+  decoder->thumb_ok = false;
+  decoder->used_own = false;
+}
+
+bool TooLarge(long long width, long long height) {
+  return width <= 0 || height <= 0 || width * height > kRawMaxPixels;
+}
+
+// The least number of bytes the raw data the header describes takes: a bit
+// a pixel (one in 64 for lossy DNG, whose blocks take a bit each), or every
+// sample when the data is stored flat.
+int64_t NeededBytes(LibRaw* decoder) {
+  const libraw_internal_data_t* internal = decoder->get_internal_data_pointer();
+  const int64_t pixels =
+      static_cast<int64_t>(decoder->imgdata.sizes.raw_width) * decoder->imgdata.sizes.raw_height;
+  libraw_decoder_info_t info;
+  memset(&info, 0, sizeof(info));
+  decoder->get_decoder_info(&info);
+  unsigned bits = internal->unpacker_data.tiff_bps;
+  if (bits < 1 || bits > 16) bits = 8;
+  if (info.decoder_flags & LIBRAW_DECODER_FLATDATA) return pixels * bits / 8;
+  if (internal->unpacker_data.tiff_compress == kLossyDngCompression) return pixels / 512;
+  return pixels / 8;
 }
 
 // Whether the raw data the header describes can be in the file: it starts
@@ -415,12 +543,21 @@ int64_t BytesRead(const std::vector<std::pair<int64_t, int64_t>>& runs) {
 int Unpack(RawDecoder* decoder, const unsigned char* data, int64_t size) {
   decoder->data_errors = 0;
   decoder->memory_error = false;
+  decoder->used_own = false;
+  if (decoder->own_reader) decoder->raw->UseOwnLosslessReader(data, size);
   decoder->runs.Start(decoder->stream->tell());
   int rc = decoder->raw->unpack();
   decoder->runs.Stop(decoder->stream->tell());
+  decoder->raw->RestoreLoader();
   if (rc != LIBRAW_SUCCESS) return rc;
-  if (decoder->data_errors || decoder->raw->error_count() || decoder->memory_error) {
+  if (decoder->data_errors || decoder->raw->error_count() || decoder->memory_error ||
+      decoder->raw->last_loader() == OwnLibRaw::Loader::kOwnDamaged) {
     return kErrorBadData;
+  }
+  // The own reader decoded every piece to its end.
+  if (decoder->raw->last_loader() == OwnLibRaw::Loader::kOwnDecoded) {
+    decoder->used_own = true;
+    return LIBRAW_SUCCESS;
   }
   const std::vector<std::pair<int64_t, int64_t>> runs = decoder->runs.Merged();
   if (BytesRead(runs) < NeededBytes(decoder->raw) ||
@@ -646,6 +783,16 @@ bool RawDecodeFailedOnData(int rc) {
     case LIBRAW_IO_ERROR: return true;
     default: return false;
   }
+}
+
+void SetRawOwnLosslessReader(void* handle, bool use) {
+  RawDecoder* decoder = FromHandle(handle);
+  if (decoder) decoder->own_reader = use;
+}
+
+bool RawDecodeUsedOwnReader(void* handle) {
+  RawDecoder* decoder = FromHandle(handle);
+  return decoder && decoder->used_own;
 }
 
 void CloseRawDecode(void* handle) {

@@ -76,6 +76,13 @@ bool RawDecodeFailedOnData(int rc);
 // Whether the file's header reads but names raw data that cannot be in the
 // file (see RawDecodeHead); only the header is read.
 bool RawHeaderFailsOnData(const unsigned char* data, int size);
+// Whether RawDecode may read a lossless-JPEG DNG's raw data with the
+// program's own reader where its layout is one that reader takes (true, the
+// default: several times faster), or leaves every file to LibRaw's. Both
+// fill the same raw data.
+void SetRawOwnLosslessReader(void* handle, bool use);
+// Whether the last RawDecode read its raw data with the own reader.
+bool RawDecodeUsedOwnReader(void* handle);
 // Releases the handle (null is ignored).
 void CloseRawDecode(void* handle);
 

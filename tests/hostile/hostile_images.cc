@@ -300,6 +300,121 @@ std::string LosslessJpeg(int width, int height, int bits,
   return out + std::string("\xFF\xD9", 2);
 }
 
+std::string EncodeLosslessJpeg(const LosslessJpegLayout& layout,
+                               const std::function<uint16_t(int x, int y, int c)>& sample) {
+  const int components = layout.components;
+  // Code lengths by difference class (0 to 16) of each table.
+  int lengths[2][17];
+  for (int category = 0; category <= 16; ++category) {
+    lengths[0][category] = category == 0 ? 1 : 6;
+    lengths[1][category] = category < 14 ? category + 1 : 16;
+  }
+  const int tables = layout.long_codes ? 2 : 1;
+  std::string out("\xFF\xD8", 2);
+  out += std::string("\xFF\xC3", 2);
+  AppendU16(&out, static_cast<uint16_t>(8 + 3 * components));
+  out.push_back(static_cast<char>(layout.bits));
+  AppendU16(&out, static_cast<uint16_t>(layout.height));
+  AppendU16(&out, static_cast<uint16_t>(layout.width));
+  out.push_back(static_cast<char>(components));
+  for (int c = 0; c < components; ++c) {
+    out.push_back(static_cast<char>(c + 1));
+    out.push_back(0x11);
+    out.push_back(0);
+  }
+  // Canonical codes: by length, then by class.
+  uint32_t codes[2][17];
+  out += std::string("\xFF\xC4", 2);
+  AppendU16(&out, static_cast<uint16_t>(2 + tables * (1 + 16 + 17)));
+  for (int t = 0; t < tables; ++t) {
+    out.push_back(static_cast<char>(t));
+    std::vector<int> order;
+    for (int length = 1; length <= 16; ++length) {
+      int count = 0;
+      for (int category = 0; category <= 16; ++category) {
+        if (lengths[t][category] == length) {
+          order.push_back(category);
+          ++count;
+        }
+      }
+      out.push_back(static_cast<char>(count));
+    }
+    uint32_t code = 0;
+    int length = 1;
+    for (int category : order) {
+      while (length < lengths[t][category]) {
+        code <<= 1;
+        ++length;
+      }
+      codes[t][category] = code++;
+      out.push_back(static_cast<char>(category));
+    }
+  }
+  out += std::string("\xFF\xDA", 2);
+  AppendU16(&out, static_cast<uint16_t>(6 + 2 * components));
+  out.push_back(static_cast<char>(components));
+  for (int c = 0; c < components; ++c) {
+    out.push_back(static_cast<char>(c + 1));
+    out.push_back(static_cast<char>((layout.long_codes ? c % 2 : 0) << 4));
+  }
+  out.push_back(static_cast<char>(layout.predictor));
+  out.push_back(0);
+  out.push_back(0);
+
+  BitWriter writer(&out);
+  const int samples = layout.width * components;
+  const uint32_t mask = (1u << layout.bits) - 1;
+  std::vector<int> above(static_cast<size_t>(samples)), line(static_cast<size_t>(samples));
+  for (int y = 0; y < layout.height; ++y) {
+    for (int i = 0; i < samples; ++i) {
+      const int c = i % components;
+      const int value = static_cast<int>(sample(i / components, y, c) & mask);
+      int prediction;
+      if (i < components) {
+        prediction = y == 0 ? 1 << (layout.bits - 1) : above[i];
+      } else if (y == 0) {
+        prediction = line[i - components];
+      } else {
+        const int a = line[i - components];
+        const int b = above[i];
+        const int ab = above[i - components];
+        switch (layout.predictor) {
+          case 1: prediction = a; break;
+          case 2: prediction = b; break;
+          case 3: prediction = ab; break;
+          case 4: prediction = a + b - ab; break;
+          case 5: prediction = a + ((b - ab) >> 1); break;
+          case 6: prediction = b + ((a - ab) >> 1); break;
+          default: prediction = (a + b) >> 1; break;
+        }
+      }
+      line[i] = value;
+      // The difference modulo 2^16, from -32768 to 32767.
+      int diff = (value - prediction) & 0xFFFF;
+      if (diff >= 32768) diff -= 65536;
+      const int t = layout.long_codes ? c % 2 : 0;
+      if (diff == -32768) {
+        writer.Put(codes[t][16], lengths[t][16]);
+        continue;
+      }
+      int magnitude = diff < 0 ? -diff : diff;
+      int category = 0;
+      while (magnitude) {
+        ++category;
+        magnitude >>= 1;
+      }
+      writer.Put(codes[t][category], lengths[t][category]);
+      if (category) {
+        const int extra = diff < 0 ? diff - 1 : diff;
+        writer.Put(static_cast<uint32_t>(extra) & ((1u << category) - 1), category);
+      }
+    }
+    std::swap(above, line);
+  }
+  writer.End();
+  return out + std::string("\xFF\xD9", 2);
+}
+
 std::string Noise(size_t size, uint32_t seed) {
   std::string out(size, '\0');
   uint32_t state = seed ? seed : 1;

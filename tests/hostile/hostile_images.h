@@ -62,6 +62,21 @@ std::string MakeStripDng(int width, int height, int bits, uint16_t compression, 
 // sample equal to the one before it takes a bit.
 std::string LosslessJpeg(int width, int height, int bits,
                          const std::function<uint16_t(int, int)>& sample);
+// A lossless JPEG of any layout cameras write: |components| (1 to 4)
+// interleaved a sample each, |bits| (2 to 16) a sample, |predictor| 1 to 7.
+// With |long_codes|, the odd components are coded with a second table
+// whose codes run from 1 to 16 bits (the larger a difference, the longer
+// its code); else every component with one table of codes of 1 and 6 bits.
+struct LosslessJpegLayout {
+  int width = 0;  // samples a line, per component
+  int height = 0;
+  int components = 1;
+  int bits = 16;
+  int predictor = 1;
+  bool long_codes = false;
+};
+std::string EncodeLosslessJpeg(const LosslessJpegLayout& layout,
+                               const std::function<uint16_t(int x, int y, int c)>& sample);
 // The headers of a lossless JPEG of width x height samples (up to the scan's
 // start) followed by |bytes| entropy-coded bytes of noise and the end marker.
 std::string LosslessJpegOverNoise(int width, int height, int bits, size_t bytes, uint32_t seed);
