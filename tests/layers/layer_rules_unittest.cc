@@ -535,8 +535,9 @@ std::vector<std::string> PartLookups(const std::string& code) {
                                 "PostNotify",           "BindNotify",
                                 "ImportCache::Get",     "ImageCopySizes::FromContext",
                                 "GetDefaultImportCache"};
-  const size_t first = code.find_first_not_of(" \t");
-  const bool declaration = first != std::string::npos && code.compare(first, 7, "static ") == 0;
+  static const std::regex kAccessorDeclaration(
+      R"(^\s*static\s+[A-Za-z_][A-Za-z_0-9:]*\s*\*\s*(GetInstance|GetIfExists)\s*\(\s*\)\s*;\s*$)");
+  const bool declaration = std::regex_match(code, kAccessorDeclaration);
   std::vector<std::string> found;
   for (const char* name : kNames) {
     if (!CallsName(code, name)) continue;
@@ -585,9 +586,7 @@ struct KnownLookingFolder {
 // core/'s folders whose code still looks parts up, each with its reason.
 // The list only shrinks: a folder not listed that looks a part up fails the
 // test, and so does a listed one that no longer does (strike it).
-constexpr KnownLookingFolder kFoldersStillLooking[] = {
-    {"account", "its managers still find the transport, the hub and each other"},
-};
+const std::vector<KnownLookingFolder> kFoldersStillLooking = {};
 
 // The folders below the composition (core/context/, which makes the parts
 // and answers their accessors) are built with the parts they use, as
@@ -599,7 +598,7 @@ TEST(LayerRules, LowerFoldersLookNoPartUp) {
   for (const char* folder : kCoreFolders) {
     if (std::string(folder) == "context") continue;
     const bool listed = std::any_of(
-        std::begin(kFoldersStillLooking), std::end(kFoldersStillLooking),
+        kFoldersStillLooking.begin(), kFoldersStillLooking.end(),
         [&](const KnownLookingFolder& known) { return std::string(known.folder) == folder; });
     int files = 0;
     int& lookups = lookups_by_folder[folder];
@@ -880,21 +879,13 @@ TEST(LayerRules, TheLibraryIsHandedItsParts) {
 
 // --- core/account is handed its parts ---
 
-// The part look-ups in the code of `text`, as (line, name): a singleton's
-// accessor called (X::GetInstance(), X::GetIfExists()), the event hub's
-// static notices (PostNotify, BindNotify), which find the hub themselves.
-// An accessor's own declaration ("static X* GetInstance();") is no look-up.
-std::vector<std::pair<int, std::string>> PartLookups(const std::string& text) {
-  static const std::regex kAccessorDeclaration(
-      R"(^\s*static\s+[A-Za-z_][A-Za-z_0-9:]*\s*\*\s*(GetInstance|GetIfExists)\s*\(\s*\)\s*;\s*$)");
+// The part look-ups in the code of `text`, as (line, name).
+std::vector<std::pair<int, std::string>> PartLookupsByLine(const std::string& text) {
   std::vector<std::pair<int, std::string>> found;
   const std::vector<std::string> code_lines = CodeLines(text);
   for (size_t i = 0; i < code_lines.size(); ++i) {
-    const std::string& code = code_lines[i];
-    if (std::regex_match(code, kAccessorDeclaration)) continue;
-    for (const char* name : {"GetInstance", "GetIfExists", "PostNotify", "BindNotify"}) {
-      if (CallsName(code, name)) found.emplace_back(static_cast<int>(i) + 1, name);
-    }
+    for (const std::string& name : PartLookups(code_lines[i]))
+      found.emplace_back(static_cast<int>(i) + 1, name);
   }
   return found;
 }
@@ -922,7 +913,7 @@ TEST(LayerRules, PartLookupsAreCallsNotAccessorDeclarations) {
        "int MyGetInstance = 0; x.GetInstanceCount();\n",
        {}},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.want, PartLookups(c.code)) << c.code;
+  for (const Case& c : cases) EXPECT_EQ(c.want, PartLookupsByLine(c.code)) << c.code;
 }
 
 // core/account builds each manager and operation with the parts it uses,
@@ -935,7 +926,7 @@ TEST(LayerRules, TheAccountIsHandedItsParts) {
   ForEachSource(fs::path(BRINDLE_SOURCE_DIR), "core/account",
                 [&](const std::string& file, const std::string& text) {
                   ++files;
-                  for (const auto& [line, name] : PartLookups(text)) {
+                  for (const auto& [line, name] : PartLookupsByLine(text)) {
                     ADD_FAILURE() << file << ":" << line << ": looks a part up (" << name
                                   << "); take it from the constructor";
                   }
