@@ -212,6 +212,20 @@ class LongOutageTest : public UploadTest {
     });
   }
 
+  // Requests under "lost/" are answered when the network lets them through;
+  // one it drops stays lost until the service's return.
+  void AnswerRequestsUnderLost() {
+    outage_test::KeepLostRequestsUntilTheReturn();
+    service_.AddHandler("", "lost", [](const fake::FakeRequest&) {
+      return fake::FakeResponse::Text(200, "answered");
+    });
+  }
+  // The network drops what is sent under "lost/"; the rest breaks off.
+  void DropWhatIsSentUnderLost() {
+    outage_->Swallow(
+        [](const fake::FakeRequest& request) { return StartsWith(request.path, "lost/"); });
+  }
+
   // The whole network goes out: work waits on it, a request breaks off, and
   // the probe finds the service unreachable.
   void TheNetworkGoesOut() {
@@ -467,10 +481,7 @@ TEST_F(LongOutageTest, RequestsLostInADroppingNetworkGoAgainAtItsReturn) {
 // head, or some of its body) are on live connections of a slow service and
 // go on as they are.
 TEST_F(LongOutageTest, AtTheReturnOnlyRequestsWithoutAByteGoAgain) {
-  outage_test::KeepLostRequestsUntilTheReturn();
-  service_.AddHandler("", "lost", [](const fake::FakeRequest&) {
-    return fake::FakeResponse::Text(200, "answered");
-  });
+  AnswerRequestsUnderLost();
   const struct Row {
     const char* path;
     int64_t body_bytes;  // sent before the reply stops; -1: not even its head
@@ -487,8 +498,7 @@ TEST_F(LongOutageTest, AtTheReturnOnlyRequestsWithoutAByteGoAgain) {
   }
   Spare("slow/");
   TheNetworkGoesOut();
-  outage_->Swallow(
-      [](const fake::FakeRequest& request) { return StartsWith(request.path, "lost/"); });
+  DropWhatIsSentUnderLost();
   OwnRequest own[3];
   for (size_t i = 0; i < 3; ++i) Send(&own[i], "GET", rows[i].path);
   ASSERT_TRUE(service_.WaitForHangingCount(3));
@@ -512,10 +522,7 @@ TEST_F(LongOutageTest, AtTheReturnOnlyRequestsWithoutAByteGoAgain) {
 // marked it. Another ends as a network failure of its own, and one that
 // waited for a connection meanwhile was never sent: it goes in its turn.
 TEST_F(LongOutageTest, AtTheReturnALostRequestGoesAgainOnlyWhenItCannotBeAppliedTwice) {
-  outage_test::KeepLostRequestsUntilTheReturn();
-  service_.AddHandler("", "lost", [](const fake::FakeRequest&) {
-    return fake::FakeResponse::Text(200, "answered");
-  });
+  AnswerRequestsUnderLost();
   const struct Row {
     const char* method;
     int load_flags;
@@ -531,8 +538,7 @@ TEST_F(LongOutageTest, AtTheReturnALostRequestGoesAgainOnlyWhenItCannotBeApplied
   };
   constexpr size_t kRows = sizeof(rows) / sizeof(rows[0]);
   TheNetworkGoesOut();
-  outage_->Swallow(
-      [](const fake::FakeRequest& request) { return StartsWith(request.path, "lost/"); });
+  DropWhatIsSentUnderLost();
   OwnRequest own[kRows];
   for (size_t i = 0; i < kRows; ++i)
     Send(&own[i], rows[i].method, rows[i].path, rows[i].load_flags);

@@ -4,6 +4,7 @@
 // then come back by themselves. The program's
 // own data layer and thumbnail cache; pauses on a clock the test moves.
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -33,19 +34,21 @@ class ScreensLiveTest : public gui_test::LiveDataLayerTest {
     ASSERT_EQ(Brindle::AccountManager::LOGIN_STATUS_OK, LogIn(L"alice@x.cn", L"mail", L"pass"));
   }
 
+  // The album's six photos, all on screen.
+  std::vector<UniqueID> Screen() const {
+    std::vector<UniqueID> screen;
+    for (int64 n = 1; n <= 6; ++n) screen.push_back(Id(n));
+    return screen;
+  }
+
   base::ManualRetryClock clock_;
 };
 
 TEST_F(ScreensLiveTest, TilesFailedInACutComeBackWhenTheServiceAnswersAgain) {
   ThumbCache* cache = root()->modules()->GetThumbCache();
   const int page = 0;
-  std::vector<UniqueID> screen;
-  for (int64 n = 1; n <= 6; ++n) screen.push_back(Id(n));
-  auto all = [&screen](auto holds) {
-    for (const UniqueID& photo : screen)
-      if (!holds(photo)) return false;
-    return true;
-  };
+  const std::vector<UniqueID> screen = Screen();
+  auto all = [&screen](auto holds) { return std::all_of(screen.begin(), screen.end(), holds); };
 
   outage_test::Outage outage(&service_);
   outage.Cut();
@@ -86,13 +89,8 @@ TEST_F(ScreensLiveTest, TilesFailedInACutComeBackWhenTheServiceAnswersAgain) {
 TEST_F(ScreensLiveTest, TilesFailedWhileTheServiceAnswersErrorsComeBackAfterThem) {
   ThumbCache* cache = root()->modules()->GetThumbCache();
   const int page = 0;
-  std::vector<UniqueID> screen;
-  for (int64 n = 1; n <= 6; ++n) screen.push_back(Id(n));
-  auto all = [&screen](auto holds) {
-    for (const UniqueID& photo : screen)
-      if (!holds(photo)) return false;
-    return true;
-  };
+  const std::vector<UniqueID> screen = Screen();
+  auto all = [&screen](auto holds) { return std::all_of(screen.begin(), screen.end(), holds); };
 
   outage_test::Outage outage(&service_);
   outage.Refuse(500);
@@ -137,13 +135,8 @@ TEST_F(ScreensLiveTest, TilesAskedWhileTheNetworkDropsWhatIsSentComeAtItsReturn)
   outage_test::KeepLostRequestsUntilTheReturn();
   ThumbCache* cache = root()->modules()->GetThumbCache();
   const int page = 0;
-  std::vector<UniqueID> screen;
-  for (int64 n = 1; n <= 6; ++n) screen.push_back(Id(n));
-  auto all = [&screen](auto holds) {
-    for (const UniqueID& photo : screen)
-      if (!holds(photo)) return false;
-    return true;
-  };
+  const std::vector<UniqueID> screen = Screen();
+  auto all = [&screen](auto holds) { return std::all_of(screen.begin(), screen.end(), holds); };
 
   outage_test::Outage outage(&service_);
   outage.Swallow(
