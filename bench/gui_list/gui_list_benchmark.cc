@@ -33,6 +33,7 @@
 
 #include "base/at_exit.h"
 #include "bench/common/bench_report.h"
+#include "bench/common/wheel_notch.h"
 #include "benchmark/benchmark.h"
 #include "brindle/gui/controls/scroll/extensive_scroll_bar.h"
 #include "brindle/gui/controls/scroll/extensive_scroll_view.h"
@@ -215,21 +216,6 @@ class PaintedTileFactory : public ListItemFactory {
   std::vector<QImage> pictures_;
 };
 
-// One notch of the wheel over the list, and the paint it brings.
-__attribute__((noinline)) void WheelNotch(ExtensiveScrollView* view, int delta) {
-  const QPoint local = view->rect().center();
-  QWheelEvent wheel(QPointF(local), QPointF(view->mapToGlobal(local)), QPoint(), QPoint(0, delta),
-                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-  QApplication::sendEvent(view, &wheel);
-  QCoreApplication::processEvents();
-}
-
-int WheelStepCap() {
-  const char* text = std::getenv("BRINDLE_BENCH_WHEEL_STEPS");
-  const int steps = text ? std::atoi(text) : 0;
-  return steps > 0 ? steps : 1000000;
-}
-
 void BM_WheelPaintedTiles(benchmark::State& state) {
   PaintedTileFactory factory;
   std::unique_ptr<Page> page = MakePage(1280, 800);
@@ -239,7 +225,7 @@ void BM_WheelPaintedTiles(benchmark::State& state) {
   page->list->AddLazyItems(kTileCount, QSize(150, 169));
   Settle(page.get());
   ExtensiveScrollView* view = page->scroll_view.get();
-  const int cap = WheelStepCap();
+  const int cap = bench_wheel::WheelStepCap();
   double longest_ms = 0;
   int notches = 0;
   g_tiles_painted = 0;
@@ -249,7 +235,7 @@ void BM_WheelPaintedTiles(benchmark::State& state) {
       for (int taken = 0; taken < cap && unmoved < 2; ++taken) {
         const int before = page->list->y();
         const auto start = std::chrono::steady_clock::now();
-        WheelNotch(view, delta);
+        bench_wheel::WheelNotch(view, delta);
         const std::chrono::duration<double, std::milli> spent =
             std::chrono::steady_clock::now() - start;
         unmoved = page->list->y() == before ? unmoved + 1 : 0;

@@ -7,7 +7,7 @@
 // notches, untimed, so that every notch paints pictures. It prints the
 // longest notch as a figure (goal: under 10 ms) with the median beside it.
 // BRINDLE_BENCH_WHEEL_STEPS caps the notches each way (for a run under
-// callgrind: --toggle-collect='*WheelStepAndPaint*' counts the notches'
+// callgrind: --toggle-collect='*WheelNotch*' counts the notches'
 // instructions alone).
 
 #include <benchmark/benchmark.h>
@@ -29,6 +29,7 @@
 #include "bench/common/bench_report.h"
 #include "bench/common/photo_album_world.h"
 #include "bench/common/step_timing.h"
+#include "bench/common/wheel_notch.h"
 #include "brindle/gui/albums/grid_items.h"
 #include "brindle/gui/albums/photo_list_page.h"
 #include "brindle/gui/controls/scroll/extensive_scroll_bar.h"
@@ -122,24 +123,9 @@ void BM_ListScrollAndPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_ListScrollAndPaint)->Unit(benchmark::kMicrosecond);
 
-// One notch of the wheel over the page's grid, and the paint it brings.
-__attribute__((noinline)) void WheelStepAndPaint(ExtensiveScrollView* view, int delta) {
-  const QPoint local = view->rect().center();
-  QWheelEvent wheel(QPointF(local), QPointF(view->mapToGlobal(local)), QPoint(), QPoint(0, delta),
-                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-  QApplication::sendEvent(view, &wheel);
-  QCoreApplication::processEvents();
-}
-
 // The list's scroll offset in its viewport.
 int ScrollOffset(PhotoListPage* page) {
   return -page->list()->mapTo(page->scroll_view()->viewport(), QPoint(0, 0)).y();
-}
-
-int WheelStepCap() {
-  const char* text = std::getenv("BRINDLE_BENCH_WHEEL_STEPS");
-  const int steps = text ? std::atoi(text) : 0;
-  return steps > 0 ? steps : 1000000;
 }
 
 void BM_PhotoPageWheel(benchmark::State& state) {
@@ -159,7 +145,7 @@ void BM_PhotoPageWheel(benchmark::State& state) {
   window.repaint();
 
   ExtensiveScrollView* view = page->scroll_view();
-  const int cap = WheelStepCap();
+  const int cap = bench_wheel::WheelStepCap();
   std::vector<double> steps;  // wall seconds
   bench_timing::Timing longest;
   for (auto _ : state) {
@@ -168,7 +154,7 @@ void BM_PhotoPageWheel(benchmark::State& state) {
       for (int taken = 0; taken < cap && unmoved < 2; ++taken) {
         const int before = ScrollOffset(page.get());
         const bench_timing::Timing step =
-            bench_timing::Measure([&] { WheelStepAndPaint(view, delta); });
+            bench_timing::Measure([&] { bench_wheel::WheelNotch(view, delta); });
         state.PauseTiming();
         unmoved = ScrollOffset(page.get()) == before ? unmoved + 1 : 0;
         if (!unmoved) {
