@@ -23,6 +23,7 @@
 #include "core/net/ws_wrapper.h"
 #include "core/runtime/brindle_thread.h"
 #include "core/sql/meta_table.h"
+#include "core/runtime/instance_slot.h"
 
 std::atomic<int64> g_currentUserId{-1};
 
@@ -394,5 +395,8 @@ bool AccountManager::EnsureAccountDB() {
   m_accountDBOpened = m_accountDB->Init();
   return m_accountDBOpened;
 }
+
+// static
+AccountManager* AccountManager::GetInstance() { return InstanceSlot<AccountManager>::Get(); }
 
 }  // namespace Brindle

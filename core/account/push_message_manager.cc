@@ -1,5 +1,7 @@
 #include "core/account/push_message_manager.h"
 
+#include "core/runtime/instance_slot.h"
+
 #include <atomic>
 #include <optional>
 #include <string>
@@ -114,3 +116,9 @@ void DailyUpdateManager::OnGetDailyUpdates(void* context,
   UpdatesCallback callback = m_callback;
   callback.Run(ParsePushNotifications(body ? body->data() : std::string()));
 }
+
+// static
+PushMessageManager* PushMessageManager::GetInstance() { return InstanceSlot<PushMessageManager>::Get(); }
+
+// static
+DailyUpdateManager* DailyUpdateManager::GetInstance() { return InstanceSlot<DailyUpdateManager>::Get(); }

@@ -20,6 +20,7 @@
 #include "core/sql/connection.h"
 #include "core/sql/statement.h"
 #include "core/sql/transaction.h"
+#include "core/runtime/instance_slot.h"
 
 namespace cache {
 
@@ -801,5 +802,8 @@ bool CacheManager::GetPhotoSharedPath(const UniqueID& photo_id, std::string* sha
   *shared_path = statement.ColumnString(0);
   return true;
 }
+
+// static
+CacheManager* CacheManager::GetInstance() { return InstanceSlot<CacheManager>::Get(); }
 
 }  // namespace cache

@@ -102,10 +102,9 @@ class CacheManager {
   // The name of the file that keeps unstored writes over an exit.
   static const char kKeptWritesName[];
 
-  // Opens the current user's cache (folders from the data-layer context).
-  CacheManager();
-  // The same on folders of the caller's choice (tests, tools). Writes that
-  // cannot be kept beside the database go to |spare_folder| (none: empty).
+  // Opens the cache of the user folder |user_folder| with its files in
+  // |cache_folder|. Writes that cannot be kept beside the database go to
+  // |spare_folder| (none: empty).
   CacheManager(const FilePath& user_folder, const FilePath& cache_folder,
                const FilePath& spare_folder = FilePath());
   ~CacheManager();

@@ -15,6 +15,7 @@
 #include "core/runtime/brindle_thread.h"
 #include "core/transfer/photo_exporter.h"
 #include "core/transfer/photo_importer.h"
+#include "core/runtime/instance_slot.h"
 
 namespace Brindle {
 
@@ -443,5 +444,8 @@ void PhotoProvider::SendKeptChanges() {
         OnKeptChanges(this, store, list);
       });
 }
+
+// static
+PhotoProvider* PhotoProvider::GetInstance() { return InstanceSlot<PhotoProvider>::Get(); }
 
 }  // namespace Brindle

@@ -7,6 +7,7 @@
 #include "core/runtime/event_notification.h"
 #include "core/sync/sync_albums.h"
 #include "core/sync/sync_events.h"
+#include "core/runtime/instance_slot.h"
 
 namespace Brindle {
 
@@ -157,5 +158,8 @@ void SyncManager::StopOnWorker(base::WaitableEvent* event) {
   }
   event->Signal();
 }
+
+// static
+SyncManager* SyncManager::GetInstance() { return InstanceSlot<SyncManager>::Get(); }
 
 }  // namespace Brindle

@@ -16,6 +16,7 @@
 #include "core/transfer/import_cache.h"
 #include "core/transfer/import_pool.h"
 #include "core/transfer/photo_import_job.h"
+#include "core/runtime/instance_slot.h"
 
 namespace Brindle {
 
@@ -950,5 +951,8 @@ void PhotoImporter::OnUploadPhoto(const UniqueID& collection, const UniqueID& ph
   BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
                           [this, photo]() { RemoveNotUploadedId(photo); });
 }
+
+// static
+PhotoImporter* PhotoImporter::GetInstance() { return InstanceSlot<PhotoImporter>::Get(); }
 
 }  // namespace Brindle

@@ -38,10 +38,11 @@ class ProfileManagerTest : public data_layer_test::UILoopTest {
   void SetUp() override {
     data_layer_test::UILoopTest::SetUp();
     worker_.reset(new data_layer_test::ParkedThread(BrindleThread::WORKER));
+    BeginSession();
     manager_ = ProfileManager::GetInstance();
   }
   void TearDown() override {
-    Brindle::ManagerRegistry::GetInstance()->DestroyManagers(false);
+    data_owner_->EndSession(false);
     worker_.reset();
     data_layer_test::UILoopTest::TearDown();
   }

@@ -401,13 +401,16 @@ TEST_F(ProfileManagerTest, ResultsAfterLogOutAreDropped) {
   manager_->OnDownloadProfileWork(true, new Protobuf::User);
   // ... when log-out deletes the manager.
   Brindle::ManagerRegistry::GetInstance()->DestroyManagers(false);
+  EXPECT_EQ(nullptr, ProfileManager::GetInstance());
   EXPECT_TRUE(code.deleted);
   EXPECT_TRUE(user.deleted);
   RunPending();  // must not reach the deleted manager
   EXPECT_TRUE(code.runs.empty());
   EXPECT_TRUE(user.runs.empty());
-  // The next manager starts empty.
+  // The next session's manager starts empty.
+  BeginSession();
   ProfileManager* next = ProfileManager::GetInstance();
+  ASSERT_TRUE(next);
   next->OnVerifyEmailWork(true, 0);
   RunPending();
 }
