@@ -22,8 +22,8 @@
 #include "core/net/ws_client.h"
 #include "core/net/ws_wrapper.h"
 #include "core/runtime/brindle_thread.h"
-#include "core/sql/meta_table.h"
 #include "core/runtime/instance_slot.h"
+#include "core/sql/meta_table.h"
 
 std::atomic<int64> g_currentUserId{-1};
 

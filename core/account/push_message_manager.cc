@@ -118,7 +118,11 @@ void DailyUpdateManager::OnGetDailyUpdates(void* context,
 }
 
 // static
-PushMessageManager* PushMessageManager::GetInstance() { return InstanceSlot<PushMessageManager>::Get(); }
+PushMessageManager* PushMessageManager::GetInstance() {
+  return InstanceSlot<PushMessageManager>::Get();
+}
 
 // static
-DailyUpdateManager* DailyUpdateManager::GetInstance() { return InstanceSlot<DailyUpdateManager>::Get(); }
+DailyUpdateManager* DailyUpdateManager::GetInstance() {
+  return InstanceSlot<DailyUpdateManager>::Get();
+}

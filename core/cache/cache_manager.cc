@@ -17,10 +17,10 @@
 #include "core/proto/Protobuf.pb.h"
 #include "core/runtime/brindle_thread.h"
 #include "core/runtime/event_notification.h"
+#include "core/runtime/instance_slot.h"
 #include "core/sql/connection.h"
 #include "core/sql/statement.h"
 #include "core/sql/transaction.h"
-#include "core/runtime/instance_slot.h"
 
 namespace cache {
 

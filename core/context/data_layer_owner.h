@@ -35,6 +35,7 @@
 #include "core/account/account_places.h"
 #include "core/account/invite_manager.h"
 #include "core/account/push_message_manager.h"
+#include "core/context/data_layer_parts.h"
 #include "core/context/data_manager_context.h"
 #include "core/context/manager_registry.h"
 #include "core/context/user_session.h"
@@ -43,32 +44,32 @@
 
 namespace Brindle {
 
-class DataLayerOwner {
+class DataLayerOwner : public DataLayerParts {
  public:
   DataLayerOwner();
   // The data layer should have stopped (DataManagerContext::Shutdown); a
   // session still open then is left to the process's end, as its managers
   // may expect running threads.
-  ~DataLayerOwner();
+  ~DataLayerOwner() override;
 
   DataManagerContext* context() { return &context_; }
   WSWrapper* transport() { return &transport_; }
-  EventNotification* hub() { return &hub_; }
-  PushMessageManager* push() { return &push_; }
-  DailyUpdateManager* daily() { return &daily_; }
-  InviteManager* invite() { return &invite_; }
-  ManagerRegistry* registry() { return &registry_; }
+  EventNotification* hub() override { return &hub_; }
+  PushMessageManager* push() override { return &push_; }
+  DailyUpdateManager* daily() override { return &daily_; }
+  InviteManager* invite() override { return &invite_; }
+  ManagerRegistry* registry() override { return &registry_; }
 
   // The signed-in user's session; null between a stop and the next start.
   // Any thread.
-  UserSession* session() const { return session_.load(std::memory_order_acquire); }
+  UserSession* session() const override { return session_.load(std::memory_order_acquire); }
 
   // UI thread. Begins a session (the data layer's start); one kept by
   // EndSession(true) gets what it is missing instead.
-  void BeginSession();
+  void BeginSession() override;
   // UI thread, every other data-layer thread stopped. Ends the session;
   // |keep|: only its queues, sync and cache, the rest stays.
-  void EndSession(bool keep);
+  void EndSession(bool keep) override;
 
  private:
   // What the account manager asks of the data layer it runs in.

@@ -9,8 +9,9 @@
 #include "core/account/config_operation.h"
 #include "core/account/push_message_manager.h"
 #include "core/cache/cache_manager.h"
-#include "core/context/data_layer_owner.h"
+#include "core/context/data_layer_parts.h"
 #include "core/context/manager_registry.h"
+#include "core/context/user_session.h"
 #include "core/library/photo_provider.h"
 #include "core/net/io_thread.h"
 #include "core/net/network_retry.h"
@@ -58,7 +59,7 @@ BrindleThread* StartThread(BrindleThread::ID id) {
 
 }  // namespace
 
-DataManagerContext::DataManagerContext(Brindle::DataLayerOwner* owner)
+DataManagerContext::DataManagerContext(Brindle::DataLayerParts* owner)
     : m_owner(owner),
       m_workThread(nullptr),
       m_dbThread(nullptr),

@@ -9,7 +9,7 @@
 
 class BrindleThread;
 namespace Brindle {
-class DataLayerOwner;
+class DataLayerParts;
 }
 
 // The root of the data layer: its Worker and DB threads, the data folder, the
@@ -24,7 +24,7 @@ class DataLayerOwner;
 // stop ends it. One made without an owner only reads settings.
 class DataManagerContext {
  public:
-  explicit DataManagerContext(Brindle::DataLayerOwner* owner = nullptr);
+  explicit DataManagerContext(Brindle::DataLayerParts* owner = nullptr);
   ~DataManagerContext();
 
   // The owner's context; null without an owner.
@@ -83,7 +83,7 @@ class DataManagerContext {
   void LoadProviderConfig();
   void StopThreads();
 
-  Brindle::DataLayerOwner* const m_owner;
+  Brindle::DataLayerParts* const m_owner;
   BrindleThread* m_workThread;
   BrindleThread* m_dbThread;
   mutable base::Lock m_folderLock;  // guards the folders and m_userId

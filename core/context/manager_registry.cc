@@ -1,7 +1,7 @@
 #include "core/context/manager_registry.h"
 
 #include "core/cache/cache_manager.h"
-#include "core/context/data_layer_owner.h"
+#include "core/context/data_layer_parts.h"
 #include "core/context/user_session.h"
 #include "core/transfer/photo_exporter.h"
 
@@ -17,7 +17,7 @@ T* Of(UserSession* session, T* (UserSession::*member)() const) {
 
 }  // namespace
 
-ManagerRegistry::ManagerRegistry(DataLayerOwner* owner) : m_owner(owner) {}
+ManagerRegistry::ManagerRegistry(DataLayerParts* owner) : m_owner(owner) {}
 
 ManagerRegistry::~ManagerRegistry() {}
 

@@ -20,7 +20,7 @@ class SyncManager;
 class ProfileManager;
 class InviteManager;
 
-class DataLayerOwner;
+class DataLayerParts;
 
 // The data layer's managers by getter, answered from their owner
 // (core/context/data_layer_owner.h): the event hub, the push, daily-update
@@ -30,7 +30,7 @@ class DataLayerOwner;
 // sign-in). Nothing is made by a getter. Any thread.
 class ManagerRegistry {
  public:
-  explicit ManagerRegistry(DataLayerOwner* owner);
+  explicit ManagerRegistry(DataLayerParts* owner);
   ~ManagerRegistry();
 
   // The registry of the data layer's owner; null without one.
@@ -69,7 +69,7 @@ class ManagerRegistry {
   void RequestDownloadList();
 
  private:
-  DataLayerOwner* const m_owner;
+  DataLayerParts* const m_owner;
 
   DISALLOW_COPY_AND_ASSIGN(ManagerRegistry);
 };

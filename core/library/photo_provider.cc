@@ -13,9 +13,9 @@
 #include "core/library/kept_changes.h"
 #include "core/proto/Protobuf.pb.h"
 #include "core/runtime/brindle_thread.h"
+#include "core/runtime/instance_slot.h"
 #include "core/transfer/photo_exporter.h"
 #include "core/transfer/photo_importer.h"
-#include "core/runtime/instance_slot.h"
 
 namespace Brindle {
 

@@ -184,6 +184,8 @@ void EventNotification::NotifyDeleteContactError(const scoped_refptr<Protobuf::C
 }
 
 // static
-EventNotification* EventNotification::GetInstance() { return InstanceSlot<EventNotification>::Get(); }
+EventNotification* EventNotification::GetInstance() {
+  return InstanceSlot<EventNotification>::Get();
+}
 
 }  // namespace Brindle

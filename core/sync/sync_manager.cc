@@ -5,9 +5,9 @@
 #include "base/waitable_event.h"
 #include "core/runtime/brindle_thread.h"
 #include "core/runtime/event_notification.h"
+#include "core/runtime/instance_slot.h"
 #include "core/sync/sync_albums.h"
 #include "core/sync/sync_events.h"
-#include "core/runtime/instance_slot.h"
 
 namespace Brindle {
 

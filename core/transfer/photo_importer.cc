@@ -12,11 +12,11 @@
 #include "core/image/image_copies.h"
 #include "core/runtime/brindle_thread.h"
 #include "core/runtime/event_notification.h"
+#include "core/runtime/instance_slot.h"
 #include "core/transfer/collection_importer.h"
 #include "core/transfer/import_cache.h"
 #include "core/transfer/import_pool.h"
 #include "core/transfer/photo_import_job.h"
-#include "core/runtime/instance_slot.h"
 
 namespace Brindle {
 

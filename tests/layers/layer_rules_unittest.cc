@@ -721,7 +721,9 @@ TEST(LayerRules, OnlyTheRootLooksPartsUp) {
                     << kKindNames[k.kind];
     }
   }
-  EXPECT_GT(in_root[kGetInstance], 0) << "the root moved: update this test";
+  EXPECT_GT(in_root[kViewRegistry], 0) << "the view registry moved: update this test";
+  // The root holds the data layer's owner: it looks none of its parts up.
+  EXPECT_EQ(0, in_root[kGetInstance]);
 
   int elsewhere[2][kKinds] = {};
   const char* const others[2] = {"core", "tests"};
@@ -915,9 +917,15 @@ const std::regex& FunctionHeadPattern() {
   return pattern;
 }
 
+// A constructor's or destructor's head: unindented "A::A(" or "A::~A(".
+const std::regex& ConstructorHeadPattern() {
+  static const std::regex pattern(R"(^((?:[A-Za-z_]\w*::)+~?[A-Za-z_]\w*)\s*\()");
+  return pattern;
+}
+
 bool IsKeywordHead(const std::string& code) {
-  for (const char* word : {"return ", "else", "namespace", "using ", "typedef ", "#", "case ",
-                           "extern ", "friend "}) {
+  for (const char* word :
+       {"return ", "else", "namespace", "using ", "typedef ", "#", "case ", "extern ", "friend "}) {
     if (StartsWith(code, word)) return true;
   }
   return false;
@@ -937,8 +945,7 @@ Declarations CoreDeclarations(const std::map<std::string, std::string>& sources)
     const std::string folder = CoreFolderOfFile(file);
     for (const std::string& code : CodeLines(text)) {
       std::smatch match;
-      if (std::regex_search(code, match, ClassHeadPattern()) &&
-          code.find('(') == std::string::npos)
+      if (std::regex_search(code, match, ClassHeadPattern()) && code.find('(') == std::string::npos)
         found.classes[match[1]].insert(folder);
       if (!code.empty() && !std::isspace(static_cast<unsigned char>(code[0])) &&
           !IsKeywordHead(code) && code.find('=') == std::string::npos &&
@@ -964,11 +971,12 @@ std::vector<std::string> CrossFolderDefinitions(const std::map<std::string, std:
     const std::vector<std::string> lines = CodeLines(text);
     for (size_t i = 0; i < lines.size(); ++i) {
       const std::string& code = lines[i];
-      if (code.empty() || std::isspace(static_cast<unsigned char>(code[0])) ||
-          IsKeywordHead(code))
+      if (code.empty() || std::isspace(static_cast<unsigned char>(code[0])) || IsKeywordHead(code))
         continue;
       std::smatch match;
-      if (!std::regex_search(code, match, FunctionHeadPattern())) continue;
+      if (!std::regex_search(code, match, FunctionHeadPattern()) &&
+          !std::regex_search(code, match, ConstructorHeadPattern()))
+        continue;
       // A declaration or a variable made by a call, not a definition.
       const std::string rest = code.substr(match.position(0) + match.length(0));
       if (code.find('=') < static_cast<size_t>(match.position(1))) continue;
@@ -1014,8 +1022,10 @@ TEST(LayerRules, CrossFolderDefinitionsAreFound) {
   } const kCases[] = {
       {"an accessor defined above its class", "core/context/a.cc",
        "cache::Store* cache::Store::GetInstance() { return nullptr; }\n", true},
-      {"a constructor defined above", "core/context/b.cc", "namespace cache {\nStore::Store()\n"
-       "    : x(1) {}\n}\n", true},
+      {"a constructor defined above", "core/context/b.cc",
+       "namespace cache {\nStore::Store()\n"
+       "    : x(1) {}\n}\n",
+       true},
       {"a nested class's member", "core/context/c.cc", "void Store::Part::Run() {}\n", true},
       {"a free function defined above", "core/context/d.cc", "Sizes DefaultSizes() {\n}\n", true},
       {"at home", "core/cache/store.cc", "Store* Store::GetInstance() { return g; }\n", false},
@@ -1023,8 +1033,8 @@ TEST(LayerRules, CrossFolderDefinitionsAreFound) {
        false},
       {"a call, not a definition", "core/context/e.cc",
        "void Compose() {\n  Store::GetInstance()->Run();\n}\n", false},
-      {"a variable made by a call", "core/context/f.cc",
-       "const Sizes kSizes = DefaultSizes();\n", false},
+      {"a variable made by a call", "core/context/f.cc", "const Sizes kSizes = DefaultSizes();\n",
+       false},
       {"a comment", "core/context/g.cc", "// Store* Store::GetInstance() {\n", false},
   };
   for (const Case& c : kCases) {
@@ -1038,10 +1048,9 @@ TEST(LayerRules, CrossFolderDefinitionsAreFound) {
 // No function of core/ is declared in one folder and defined in another.
 TEST(LayerRules, NoFunctionIsDefinedOutsideItsFolder) {
   std::map<std::string, std::string> sources;
-  ForEachSource(fs::path(BRINDLE_SOURCE_DIR), "core",
-                [&](const std::string& file, const std::string& text) {
-                  sources.emplace(file, text);
-                });
+  ForEachSource(
+      fs::path(BRINDLE_SOURCE_DIR), "core",
+      [&](const std::string& file, const std::string& text) { sources.emplace(file, text); });
   const Declarations declared = CoreDeclarations(sources);
   ASSERT_TRUE(declared.classes.count("CacheManager")) << "the scan found core/'s classes";
   ASSERT_TRUE(declared.functions.count("AccountDataFolder")) << "the scan found free functions";
