@@ -54,6 +54,7 @@
 #include "bench/common/loopback_bench.h"
 #include "core/account/password_keyring.h"
 #include "core/cache/cache_manager.h"
+#include "core/context/data_layer_owner.h"
 #include "core/context/data_manager_context.h"
 #include "core/image/image_codec.h"
 #include "core/net/data_request.h"
@@ -676,6 +677,7 @@ int main(int argc, char** argv) {
                        "\", \"transfer_iv\": \"" + g_service->transfer_iv() + "\"}";
   file_util::WriteFile(exe.Append("data").Append("ProviderConfig.json"), config.data(),
                        static_cast<int>(config.size()));
+  Brindle::DataLayerOwner owner;
   if (!DataManagerContext::Initialize(g_dir->Append("data folder"))) return 1;
   RunOnWorker([]() { DataManagerContext::OnLogin(L"8080"); });
 

@@ -7,21 +7,19 @@ namespace Brindle {
 class ManagerRegistry;
 }
 
-// What the program's data layer (RealDataLayer) works through: the holder of
-// the data layer's managers, the data layer's root (threads, folders,
-// provider settings) and the service's request factory (for the requests the
-// layer starts itself, the contacts' face photos). All are filled by whoever
-// builds the layer (the shell's start-up; tests through their fixture) and
-// none may be null.
+// What the program's data layer (RealDataLayer) works through: the registry
+// of the data layer's managers, the data layer's root (threads, folders,
+// provider settings), both its owner's (core/context/data_layer_owner.h), and
+// the service's request factory (for the requests the layer starts itself,
+// the contacts' face photos). All are filled by whoever builds the layer (the
+// program root; tests through their fixture) and none may be null.
 //
 // The layer asks the registry for a manager at each call and keeps none: the
-// registry deletes the per-user managers at every shut-down and makes them
-// anew on the next use.
+// per-user managers are the signed-in user's session's, ended at every
+// shut-down and made anew at the next start.
 //
-// Lifetime: the registry, the root and the factory must outlive the layer built over them
-// and every call made through it. The shell builds them inside its exit
-// manager's scope and keeps the layer for a shorter scope within it; a test
-// builds its layer after its exit manager and lets go of it before.
+// Lifetime: the owner must outlive the layer built over it and every call
+// made through it; the program root declares it first.
 struct DataServices {
   Brindle::ManagerRegistry* registry = nullptr;
   DataManagerContext* context = nullptr;

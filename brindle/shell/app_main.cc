@@ -113,9 +113,8 @@ int RunApplication(AppShellHooks* hooks, const std::optional<std::string>& log_f
   {
     base::AtExitManager exit_manager;
     hooks->OnStep("exit manager");
-    // The program root, with the controller. Its data layer works over the
-    // data layer's manager registry and root, both made in the exit
-    // manager's scope: they outlive the root.
+    // The program root, with the controller and the owner of the data
+    // layer's parts.
     ProgramRoot::Options options;
     options.data_layer = hooks->GetDataLayer();
     options.make_controller = [hooks](const ControllerParts& parts) {

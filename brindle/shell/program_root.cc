@@ -2,9 +2,6 @@
 
 #include "brindle/data/real_data_layer.h"
 #include "brindle/shell/workflow_controller.h"
-#include "core/context/data_manager_context.h"
-#include "core/context/manager_registry.h"
-#include "core/net/ws_wrapper.h"
 
 namespace {
 
@@ -29,8 +26,8 @@ ProgramRoot::ProgramRoot(const Options& options)
     : own_data_layer_(options.data_layer
                           ? nullptr
                           : std::make_unique<RealDataLayer>(DataServices{
-                                Brindle::ManagerRegistry::GetInstance(),
-                                DataManagerContext::GetInstance(), WSWrapper::GetInstance()})),
+                                data_owner_.registry(), data_owner_.context(),
+                                data_owner_.transport()})),
       data_layer_(options.data_layer ? options.data_layer : own_data_layer_.get()),
       modules_(data_layer_, options.modules),
       slide_show_(modules_.GetAlbumsModel()),
@@ -56,7 +53,7 @@ ControllerParts ProgramRoot::controller_parts() {
   parts.views = &views_;
   parts.makers = &makers_;
   parts.hub = &hub_;
-  parts.update_source.requests = WSWrapper::GetInstance();
-  parts.update_source.context = DataManagerContext::GetInstance();
+  parts.update_source.requests = data_owner_.transport();
+  parts.update_source.context = data_owner_.context();
   return parts;
 }

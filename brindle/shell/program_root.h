@@ -12,16 +12,18 @@
 // after the exit-time manager, before the profile's lock; nothing of it
 // starts a thread, opens a file or shows a window):
 //
+//   data owner   the owner of the data layer's parts (DataLayerOwner,
+//                core/context/data_layer_owner.h): its context, transport,
+//                event hub and process-long managers, and the signed-in
+//                user's session while the data layer runs
 //   settings     "data/config.json" beside the executable (ServiceSettings;
 //                read on the first ask)
 //   theme        the images and fonts (BrindleThemeProvider)
 //   dialogs      the queue of app-modal dialogs (AppModalDialogQueue): the
 //                first-run cache folder dialog, the info boxes
 //   data layer   the seam to the data layer (DataLayer): the program's own
-//                RealDataLayer over the data layer's services (the manager
-//                registry and DataManagerContext, which live until the
-//                exit-time manager ends), or the one the options hand in
-//                (tests' fakes)
+//                RealDataLayer over the data owner's registry and context,
+//                or the one the options hand in (tests' fakes)
 //   modules      the GUI data modules (GuiDataManager) over that layer;
 //                started by the controller's Init (which starts the data
 //                layer), stopped by its Shutdown
@@ -45,7 +47,7 @@
 // then the navigator with the pages still alive (they stop observing the
 // modules), then the makers with the page factories, the registry, the
 // slide show, the modules, the data layer, the dialogs still queued, the
-// theme and the settings. Work posted to thread 0 may hold the controller:
+// theme, the settings and the data owner. Work posted to thread 0 may hold the controller:
 // thread 0's loop ends before the root does.
 //
 // What ends at log-out: the controller's Logout stops the modules (and the
@@ -72,6 +74,7 @@
 #include "brindle/gui/view_registry.h"
 #include "brindle/shell/controller_parts.h"
 #include "brindle/shell/service_settings.h"
+#include "core/context/data_layer_owner.h"
 
 class DataLayer;
 class RealDataLayer;
@@ -101,6 +104,7 @@ class ProgramRoot {
   explicit ProgramRoot(const Options& options);
   ~ProgramRoot();
 
+  Brindle::DataLayerOwner* data_owner() { return &data_owner_; }
   ServiceSettings* settings() { return &settings_; }
   BrindleThemeProvider* theme() { return &theme_; }
   AppModalDialogQueue* dialogs() { return &dialogs_; }
@@ -120,6 +124,7 @@ class ProgramRoot {
   ControllerParts controller_parts();
 
  private:
+  Brindle::DataLayerOwner data_owner_;
   ServiceSettings settings_;
   BrindleThemeProvider theme_;
   AppModalDialogQueue dialogs_;

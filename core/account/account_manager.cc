@@ -22,6 +22,7 @@
 #include "core/net/ws_client.h"
 #include "core/net/ws_wrapper.h"
 #include "core/runtime/brindle_thread.h"
+#include "core/runtime/instance_slot.h"
 #include "core/sql/meta_table.h"
 
 namespace Brindle {
@@ -395,5 +396,8 @@ bool AccountManager::EnsureAccountDB() {
   m_accountDBOpened = m_accountDB->Init();
   return m_accountDBOpened;
 }
+
+// static
+AccountManager* AccountManager::GetInstance() { return InstanceSlot<AccountManager>::Get(); }
 
 }  // namespace Brindle

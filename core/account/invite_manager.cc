@@ -5,6 +5,7 @@
 #include "base/once_closure.h"
 #include "core/account/invite_operation.h"
 #include "core/runtime/brindle_thread.h"
+#include "core/runtime/instance_slot.h"
 
 namespace Brindle {
 
@@ -57,5 +58,8 @@ int InviteManager::CodeOfReply(const std::string& body) {
   if (body == "NOT_LOGIN") return kCodeNotLogin;
   return 0;
 }
+
+// static
+InviteManager* InviteManager::GetInstance() { return InstanceSlot<InviteManager>::Get(); }
 
 }  // namespace Brindle

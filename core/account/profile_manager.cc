@@ -11,6 +11,7 @@
 #include "core/account/head_portrait_view.h"
 #include "core/account/profile_operation.h"
 #include "core/runtime/brindle_thread.h"
+#include "core/runtime/instance_slot.h"
 
 namespace Brindle {
 
@@ -279,5 +280,8 @@ void ProfileManager::ResetHeadPortraitView() { m_headPortraitView = nullptr; }
 void ProfileManager::ResetHeadPortraitView(HeadPortraitView* view) {
   if (m_headPortraitView == view) m_headPortraitView = nullptr;
 }
+
+// static
+ProfileManager* ProfileManager::GetInstance() { return InstanceSlot<ProfileManager>::Get(); }
 
 }  // namespace Brindle

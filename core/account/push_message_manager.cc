@@ -1,5 +1,7 @@
 #include "core/account/push_message_manager.h"
 
+#include "core/runtime/instance_slot.h"
+
 #include <optional>
 #include <string>
 #include <utility>
@@ -104,4 +106,14 @@ void DailyUpdateManager::OnGetDailyUpdates(void* context,
   // A copy runs: the callback may replace the stored one.
   UpdatesCallback callback = m_callback;
   callback.Run(ParsePushNotifications(body ? body->data() : std::string()));
+}
+
+// static
+PushMessageManager* PushMessageManager::GetInstance() {
+  return InstanceSlot<PushMessageManager>::Get();
+}
+
+// static
+DailyUpdateManager* DailyUpdateManager::GetInstance() {
+  return InstanceSlot<DailyUpdateManager>::Get();
 }

@@ -17,6 +17,7 @@
 #include "core/proto/Protobuf.pb.h"
 #include "core/runtime/brindle_thread.h"
 #include "core/runtime/event_notification.h"
+#include "core/runtime/instance_slot.h"
 #include "core/sql/connection.h"
 #include "core/sql/statement.h"
 #include "core/sql/transaction.h"
@@ -804,5 +805,8 @@ bool CacheManager::GetPhotoSharedPath(const UniqueID& photo_id, std::string* sha
   *shared_path = statement.ColumnString(0);
   return true;
 }
+
+// static
+CacheManager* CacheManager::GetInstance() { return InstanceSlot<CacheManager>::Get(); }
 
 }  // namespace cache

@@ -109,11 +109,9 @@ class CacheManager {
   // the storage alone).
   static const int64 kNoUser = -1;
 
-  // Opens the cache of the signed-in user |user_id| (folders from the
-  // data-layer context).
-  explicit CacheManager(int64 user_id);
-  // The same on folders of the caller's choice (tests, tools). Writes that
-  // cannot be kept beside the database go to |spare_folder| (none: empty).
+  // Opens the cache of the user |user_id| in the user folder |user_folder|
+  // with its files in |cache_folder|. Writes that cannot be kept beside the
+  // database go to |spare_folder| (none: empty).
   CacheManager(const FilePath& user_folder, const FilePath& cache_folder,
                const FilePath& spare_folder = FilePath(), int64 user_id = kNoUser);
   ~CacheManager();

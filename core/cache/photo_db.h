@@ -44,10 +44,8 @@ class PhotoDB {
   PhotoDB();
   ~PhotoDB();
 
-  // Opens "photo.db" in the current user's folder and brings it to the
-  // current schema. False when any step fails.
-  bool Init();
-  // The same on a file of the caller's choice.
+  // Opens the database at |path| and brings it to the current schema. False
+  // when any step fails.
   bool InitAt(const FilePath& path);
   // Why the last Init failed (kNone after one that succeeded).
   PhotoDBFault fault() const { return fault_; }

@@ -4,19 +4,22 @@
 #include "base/json_reader.h"
 #include "base/logging.h"
 #include "base/path_service.h"
-#include "base/singleton.h"
+#include "base/string_number_conversions.h"
 #include "base/utf_string_conversions.h"
 #include "core/account/account_manager.h"
 #include "core/account/config_operation.h"
 #include "core/account/push_message_manager.h"
 #include "core/cache/cache_manager.h"
+#include "core/context/data_layer_parts.h"
 #include "core/context/manager_registry.h"
+#include "core/context/user_session.h"
 #include "core/library/photo_provider.h"
 #include "core/net/io_thread.h"
 #include "core/net/network_retry.h"
 #include "core/net/transfer_encryptor.h"
 #include "core/net/ws_wrapper.h"
 #include "core/runtime/brindle_thread.h"
+#include "core/runtime/instance_slot.h"
 #include "core/sync/sync_manager.h"
 #include "core/transfer/photo_exporter.h"
 #include "core/transfer/photo_importer.h"
@@ -57,8 +60,9 @@ BrindleThread* StartThread(BrindleThread::ID id) {
 
 }  // namespace
 
-DataManagerContext::DataManagerContext()
-    : m_workThread(nullptr),
+DataManagerContext::DataManagerContext(Brindle::DataLayerParts* owner)
+    : m_owner(owner),
+      m_workThread(nullptr),
       m_dbThread(nullptr),
       m_serverPath(DefaultServerPath()),
       m_displaySize(kDefaultDisplaySize),
@@ -70,7 +74,7 @@ DataManagerContext::~DataManagerContext() { CHECK(!m_workThread); }
 
 // static
 DataManagerContext* DataManagerContext::GetInstance() {
-  return Singleton<DataManagerContext>::get();
+  return InstanceSlot<DataManagerContext>::Get();
 }
 
 // static
@@ -80,7 +84,9 @@ std::string DataManagerContext::DefaultServerPath() {
 
 // static
 bool DataManagerContext::Initialize(const FilePath& data_folder) {
-  return GetInstance()->Start(data_folder);
+  DataManagerContext* context = GetInstance();
+  if (!CHECKED(context)) return false;
+  return context->Start(data_folder);
 }
 
 bool DataManagerContext::Start(const FilePath& data_folder) {
@@ -113,6 +119,8 @@ bool DataManagerContext::Start(const FilePath& data_folder) {
     Brindle::ServiceAnswers::StartProbing(
         []() { return WSWrapper::GetInstance()->ProbeService(); });
   });
+  // The managers of the user about to sign in.
+  if (m_owner) m_owner->BeginSession();
   return true;
 }
 
@@ -178,20 +186,30 @@ void DataManagerContext::LoadProviderConfigFrom(const FilePath& path) {
 // static
 void DataManagerContext::OnLogin(const std::wstring& user_id) {
   DataManagerContext* context = GetInstance();
+  if (!CHECKED(context)) return;
+  FilePath user_folder;
   FilePath cache_folder;
+  FilePath spare_folder;
   {
     base::AutoLock lock(context->m_folderLock);
     context->m_userId = WideToUTF8(user_id);
     context->m_curUserFolder = context->m_dataFolder.Append(context->m_userId);
     context->m_cacheFloder = context->m_curUserFolder.Append("data");
+    user_folder = context->m_curUserFolder;
     cache_folder = context->m_cacheFloder;
+    spare_folder = context->m_spareFolder;
   }
   // Failures show up later, when the databases and files are opened.
   file_util::CreateDirectory(cache_folder);
 
   if (!context->m_dbThread) context->m_dbThread = StartThread(BrindleThread::DB);
 
-  Brindle::ManagerRegistry* registry = Brindle::ManagerRegistry::GetInstance();
+  Brindle::UserSession* session = context->m_owner ? context->m_owner->session() : nullptr;
+  if (!CHECKED(session)) return;
+  int64 cache_user = cache::CacheManager::kNoUser;
+  if (!base::StringToInt64(WideToUTF8(user_id), &cache_user)) cache_user = cache::CacheManager::kNoUser;
+  session->OpenCache(user_folder, cache_folder, spare_folder, cache_user);
+  Brindle::ManagerRegistry* registry = context->m_owner->registry();
   Brindle::PhotoImporter* importer = registry->GetPhotoImporter();
   // Uploads kept from the last run that the cache can store only later go
   // in this run too.
@@ -206,7 +224,8 @@ void DataManagerContext::OnLogin(const std::wstring& user_id) {
 // static
 void DataManagerContext::Shutdown() {
   DataManagerContext* context = GetInstance();
-  Brindle::ManagerRegistry* registry = Brindle::ManagerRegistry::GetInstance();
+  if (!CHECKED(context && context->m_owner)) return;
+  Brindle::ManagerRegistry* registry = context->m_owner->registry();
 
   Brindle::ServiceAnswers::StopProbing();
   if (PushMessageManager* push = registry->push_message_manager()) push->Stop();
@@ -240,6 +259,7 @@ void DataManagerContext::Shutdown() {
 // static
 FilePath DataManagerContext::GetCurUserFolder() {
   DataManagerContext* context = GetInstance();
+  if (!CHECKED(context)) return FilePath();
   base::AutoLock lock(context->m_folderLock);
   CHECK(!context->m_curUserFolder.empty());
   return context->m_curUserFolder;
@@ -248,6 +268,7 @@ FilePath DataManagerContext::GetCurUserFolder() {
 // static
 FilePath DataManagerContext::GetCacheFolder() {
   DataManagerContext* context = GetInstance();
+  if (!CHECKED(context)) return FilePath();
   base::AutoLock lock(context->m_folderLock);
   CHECK(!context->m_cacheFloder.empty());
   return context->m_cacheFloder;
@@ -256,6 +277,7 @@ FilePath DataManagerContext::GetCacheFolder() {
 // static
 FilePath DataManagerContext::GetSpareFolder() {
   DataManagerContext* context = GetInstance();
+  if (!CHECKED(context)) return FilePath();
   base::AutoLock lock(context->m_folderLock);
   return context->m_spareFolder;
 }
@@ -263,6 +285,7 @@ FilePath DataManagerContext::GetSpareFolder() {
 // static
 void DataManagerContext::SetSpareFolder(const FilePath& folder) {
   DataManagerContext* context = GetInstance();
+  if (!CHECKED(context)) return;
   base::AutoLock lock(context->m_folderLock);
   context->m_spareFolder = folder;
 }

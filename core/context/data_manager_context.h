@@ -8,6 +8,9 @@
 #include "base/lock.h"
 
 class BrindleThread;
+namespace Brindle {
+class DataLayerParts;
+}
 
 // The root of the data layer: its Worker and DB threads, the data folder, the
 // signed-in user's folders and the provider settings of
@@ -15,11 +18,16 @@ class BrindleThread;
 //
 // Initialize and Shutdown run on the UI thread, OnLogin on the Worker thread
 // in between; the folders and settings are read from any thread afterwards.
+//
+// The data layer's owner (core/context/data_layer_owner.h) holds it: each
+// start begins the owner's user session, the log-in opens its cache, each
+// stop ends it. One made without an owner only reads settings.
 class DataManagerContext {
  public:
-  DataManagerContext();
+  explicit DataManagerContext(Brindle::DataLayerParts* owner = nullptr);
   ~DataManagerContext();
 
+  // The owner's context; null without an owner.
   static DataManagerContext* GetInstance();
 
   // Starts the data layer on |data_folder| (created when missing). False,
@@ -41,6 +49,10 @@ class DataManagerContext {
   // while none is set. Any thread.
   static FilePath GetSpareFolder();
   static void SetSpareFolder(const FilePath& folder);
+
+  // Whether the data layer's threads run (between a start and a stop). UI
+  // thread.
+  bool running() const { return m_workThread != nullptr; }
 
   FilePath data_folder() const;
   std::string user_id() const;
@@ -71,6 +83,7 @@ class DataManagerContext {
   void LoadProviderConfig();
   void StopThreads();
 
+  Brindle::DataLayerParts* const m_owner;
   BrindleThread* m_workThread;
   BrindleThread* m_dbThread;
   mutable base::Lock m_folderLock;  // guards the folders and m_userId

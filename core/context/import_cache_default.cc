@@ -98,7 +98,8 @@ class DefaultImportCache : public ImportCache {
     }
   }
   void ChangeAlbumFaceID(const UniqueID& album, const UniqueID& photo) override {
-    ManagerRegistry::GetInstance()->GetPhotoProvider()->ChangeAlbumFaceID(album, photo);
+    if (PhotoProvider* provider = PhotoProvider::GetInstance())
+      provider->ChangeAlbumFaceID(album, photo);
   }
 };
 

@@ -1,10 +1,7 @@
 #ifndef CORE_CONTEXT_MANAGER_REGISTRY_H_
 #define CORE_CONTEXT_MANAGER_REGISTRY_H_
 
-#include <atomic>
-
 #include "base/basictypes.h"
-#include "base/lock.h"
 
 class PushMessageManager;
 class DailyUpdateManager;
@@ -23,16 +20,20 @@ class SyncManager;
 class ProfileManager;
 class InviteManager;
 
-// The one holder of the data layer's managers. Each getter creates its
-// manager on first use (once, even when threads race) and never returns null.
-// The data-layer shut-down deletes seven of them with DestroyManagers; the
-// event hub, the push and daily-update managers and the invitation manager
-// live until the process ends.
+class DataLayerParts;
+
+// The data layer's managers by getter, answered from their owner
+// (core/context/data_layer_owner.h): the event hub, the push, daily-update
+// and invitation managers for as long as the owner lives; the per-user ones
+// from the signed-in user's session (core/context/user_session.h), null
+// outside one or before it made them (the cache and the provider come at
+// sign-in). Nothing is made by a getter. Any thread.
 class ManagerRegistry {
  public:
-  ManagerRegistry();
+  explicit ManagerRegistry(DataLayerParts* owner);
   ~ManagerRegistry();
 
+  // The registry of the data layer's owner; null without one.
   static ManagerRegistry* GetInstance();
 
   AccountManager* GetAccountManager();
@@ -47,20 +48,20 @@ class ManagerRegistry {
   ProfileManager* GetProfileManager();
   InviteManager* GetInviteManager();
 
-  // What a slot holds now, without creating anything (null when empty).
-  AccountManager* account_manager() const { return m_accountManager.load(); }
-  PhotoImporter* photo_importer() const { return m_photoImporter.load(); }
-  PhotoProvider* photo_provider() const { return m_photoProvider.load(); }
-  PhotoExporter* photo_exporter() const { return m_photoExporter.load(); }
-  SyncManager* sync_manager() const { return m_syncManager.load(); }
-  PushMessageManager* push_message_manager() const { return m_pushMessageManager.load(); }
-  cache::CacheManager* cache_manager() const { return m_cacheManager.load(); }
-  ProfileManager* profile_manager() const { return m_profileManager.load(); }
+  // The same, under the names the shut-down reads them by.
+  AccountManager* account_manager() const;
+  PhotoImporter* photo_importer() const;
+  PhotoProvider* photo_provider() const;
+  PhotoExporter* photo_exporter() const;
+  SyncManager* sync_manager() const;
+  PushMessageManager* push_message_manager() const;
+  cache::CacheManager* cache_manager() const;
+  ProfileManager* profile_manager() const;
 
-  // Deletes the import queue, export queue, sync manager and cache manager;
-  // unless |keep|, also the account manager, photo provider and profile
-  // manager. Called on the UI thread once every other data-layer thread has
-  // stopped.
+  // Ends the session's import queue, export queue, sync manager and cache
+  // manager; unless |keep|, the whole session (also the account manager,
+  // photo provider and profile manager). Called on the UI thread once every
+  // other data-layer thread has stopped.
   void DestroyManagers(bool keep);
 
   // Worker thread, at log-in: the export queue gets the unfinished downloads
@@ -68,26 +69,7 @@ class ManagerRegistry {
   void RequestDownloadList();
 
  private:
-  // Returns the slot's manager, creating it with |parts| under the lock
-  // when empty.
-  template <class T, class... Parts>
-  T* GetOrCreate(std::atomic<T*>* slot, Parts... parts);
-  // Clears the slot and deletes what it held.
-  template <class T>
-  static void DeleteSlot(std::atomic<T*>* slot);
-
-  base::Lock m_lock;
-  std::atomic<AccountManager*> m_accountManager;
-  std::atomic<EventNotification*> m_eventNotification;
-  std::atomic<PhotoImporter*> m_photoImporter;
-  std::atomic<PhotoProvider*> m_photoProvider;
-  std::atomic<PhotoExporter*> m_photoExporter;
-  std::atomic<SyncManager*> m_syncManager;
-  std::atomic<DailyUpdateManager*> m_dailyUpdateManager;
-  std::atomic<PushMessageManager*> m_pushMessageManager;
-  std::atomic<cache::CacheManager*> m_cacheManager;
-  std::atomic<ProfileManager*> m_profileManager;
-  std::atomic<InviteManager*> m_inviteManager;
+  DataLayerParts* const m_owner;
 
   DISALLOW_COPY_AND_ASSIGN(ManagerRegistry);
 };

@@ -19,9 +19,6 @@ struct ImageCopySizes {
   int32 thumbnail_max = 200;  // long side of the thumbnail box
   int32 thumbnail_min = 130;  // short side of the thumbnail box
   int32 jpeg_quality = 85;
-
-  // The provider settings of the data-layer context.
-  static ImageCopySizes FromContext();
 };
 
 // A decoded image: its pixels, possibly decoded at a reduced scale, with the
@@ -91,8 +88,6 @@ void CreateThumbnailAndDisplay(UploadData* data, bool from_thumbnail, const Imag
 // decoded whole).
 void CreateThumbnailAndDisplay(UploadData* data, bool from_thumbnail, const ImageCopySizes& sizes,
                                image_codec::DecodeFailure* why);
-// The same with the data-layer context's sizes.
-void CreateThumbnailAndDisplay(UploadData* data, bool from_thumbnail);
 
 // The import error (error_code::...) that tells a picture refused for
 // |failure|: too many pixels, damaged, or else not a picture we read.

@@ -13,6 +13,7 @@
 #include "core/library/kept_changes.h"
 #include "core/proto/Protobuf.pb.h"
 #include "core/runtime/brindle_thread.h"
+#include "core/runtime/instance_slot.h"
 #include "core/transfer/photo_exporter.h"
 #include "core/transfer/photo_importer.h"
 
@@ -443,5 +444,8 @@ void PhotoProvider::SendKeptChanges() {
         OnKeptChanges(this, store, list);
       });
 }
+
+// static
+PhotoProvider* PhotoProvider::GetInstance() { return InstanceSlot<PhotoProvider>::Get(); }
 
 }  // namespace Brindle

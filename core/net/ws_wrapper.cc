@@ -5,7 +5,6 @@
 
 #include "base/base64.h"
 #include "base/logging.h"
-#include "base/singleton.h"
 #include "base/string_number_conversions.h"
 #include "base/utf_string_conversions.h"
 #include "core/image/import_file_size.h"
@@ -13,6 +12,7 @@
 #include "core/net/load_flags.h"
 #include "core/net/transfer_encryptor.h"
 #include "core/proto/message_ref.h"
+#include "core/runtime/instance_slot.h"
 
 namespace {
 
@@ -69,7 +69,7 @@ std::string EscapeQueryValue(const std::string& text) {
 }
 
 // static
-WSWrapper* WSWrapper::GetInstance() { return Singleton<WSWrapper>::get(); }
+WSWrapper* WSWrapper::GetInstance() { return InstanceSlot<WSWrapper>::Get(); }
 
 WSWrapper::WSWrapper() : m_transferIV(kDefaultTransferIV, kTransferIVSize) {}
 

@@ -53,8 +53,11 @@ class WSWrapper {
  public:
   typedef scoped_refptr<Transfer::WSClient> ClientRef;
 
-  // The process-wide factory, made on first use; destroyed by the at-exit
-  // manager.
+  WSWrapper();
+  ~WSWrapper();
+
+  // The data layer's factory (its owner's, core/context/data_layer_owner.h);
+  // null without one.
   static WSWrapper* GetInstance();
 
   // The two roots: "http://" and "https://" followed by the service root
@@ -151,12 +154,6 @@ class WSWrapper {
   ClientRef ProbeService();
 
  private:
-  template <typename T>
-  friend struct DefaultSingletonTraits;
-
-  WSWrapper();
-  ~WSWrapper();
-
   enum Root { HTTP_ROOT, HTTPS_ROOT };
   enum Key { WITH_KEY, NO_KEY };
 

@@ -1,6 +1,7 @@
 #include "core/runtime/event_notification.h"
 
 #include "core/proto/Protobuf.pb.h"
+#include "core/runtime/instance_slot.h"
 
 namespace Brindle {
 
@@ -180,6 +181,11 @@ void EventNotification::NotifyModifyContactError(const scoped_refptr<Protobuf::C
 
 void EventNotification::NotifyDeleteContactError(const scoped_refptr<Protobuf::Contact>& contact) {
   NOTIFY_RESULT(OnDeleteContactError(contact));
+}
+
+// static
+EventNotification* EventNotification::GetInstance() {
+  return InstanceSlot<EventNotification>::Get();
 }
 
 }  // namespace Brindle

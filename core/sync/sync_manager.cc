@@ -5,6 +5,7 @@
 #include "base/waitable_event.h"
 #include "core/runtime/brindle_thread.h"
 #include "core/runtime/event_notification.h"
+#include "core/runtime/instance_slot.h"
 #include "core/sync/sync_albums.h"
 #include "core/sync/sync_events.h"
 
@@ -158,5 +159,8 @@ void SyncManager::StopOnWorker(base::WaitableEvent* event) {
   }
   event->Signal();
 }
+
+// static
+SyncManager* SyncManager::GetInstance() { return InstanceSlot<SyncManager>::Get(); }
 
 }  // namespace Brindle

@@ -11,6 +11,7 @@
 #include "core/proto/Protobuf.pb.h"
 #include "core/runtime/brindle_thread.h"
 #include "core/runtime/event_notification.h"
+#include "core/runtime/instance_slot.h"
 
 namespace Brindle {
 
@@ -338,5 +339,8 @@ void PhotoExporter::AsyncFinal() {
   m_failedTasks.clear();
   m_jobStarted = false;
 }
+
+// static
+PhotoExporter* PhotoExporter::GetInstance() { return InstanceSlot<PhotoExporter>::Get(); }
 
 }  // namespace Brindle

@@ -12,6 +12,7 @@
 #include "core/image/image_copies.h"
 #include "core/runtime/brindle_thread.h"
 #include "core/runtime/event_notification.h"
+#include "core/runtime/instance_slot.h"
 #include "core/transfer/collection_importer.h"
 #include "core/transfer/import_cache.h"
 #include "core/transfer/import_pool.h"
@@ -950,5 +951,8 @@ void PhotoImporter::OnUploadPhoto(const UniqueID& collection, const UniqueID& ph
   BrindleThread::PostTask(BrindleThread::WORKER, FROM_HERE,
                           [this, photo]() { RemoveNotUploadedId(photo); });
 }
+
+// static
+PhotoImporter* PhotoImporter::GetInstance() { return InstanceSlot<PhotoImporter>::Get(); }
 
 }  // namespace Brindle

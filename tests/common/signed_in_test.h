@@ -1,7 +1,9 @@
 // The data layer of one user signed in against the loopback fake service: a
-// UI loop on the test thread (thread 0), the Worker and DB threads of the
-// data-layer context, the user's photo cache, one recorder of the event hub
-// and readers of the cache. An area's fixture adds its handler set (its
+// UI loop on the test thread (thread 0), the test's own owner of the data
+// layer with the user's session (begun as the data layer starts, its cache
+// opened at the sign-in, ended as the data layer stops in TearDown), the
+// Worker and DB threads, one recorder of the event hub and readers of the
+// cache. An area's fixture adds its handler set (its
 // world builders) in AddServices and lets it go in RemoveServices; an area
 // whose user signs in through the program's own log-in replaces SignIn.
 // Link brindle_fake_service to use it.
@@ -102,10 +104,11 @@ class SignedInTest : public TempExeDirTest {
     }
   }
 
-  // The cache the readers below read: the signed-in user's, or the one a
-  // test puts in its place.
+  // The cache the readers below read: the signed-in user's (null while the
+  // data layer is stopped), or the one a test puts in its place.
   cache::CacheManager* cache() {
-    return read_cache_ ? read_cache_ : cache::CacheManager::GetInstance();
+    if (read_cache_) return read_cache_;
+    return session() ? session()->cache() : nullptr;
   }
   void ReadCache(cache::CacheManager* cache) { read_cache_ = cache; }
 

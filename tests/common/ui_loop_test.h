@@ -1,7 +1,7 @@
 // What the data-layer tests share: callbacks that record their runs, a
-// fixture with fresh singletons and a UI loop on the test thread
-// (registered as thread 0), and one that adds a temporary folder standing
-// in for the executable's folder.
+// fixture with its own owner of the data layer and a UI loop on the test
+// thread (registered as thread 0), and one that adds a temporary folder
+// standing in for the executable's folder.
 
 #ifndef TESTS_COMMON_UI_LOOP_TEST_H_
 #define TESTS_COMMON_UI_LOOP_TEST_H_
@@ -28,6 +28,7 @@
 #include "base/repeating_callback.h"
 #include "base/retry_backoff.h"
 #include "base/waitable_event.h"
+#include "core/context/data_layer_owner.h"
 #include "core/net/network_retry.h"
 #include "core/runtime/brindle_thread.h"
 
@@ -124,9 +125,13 @@ class ParkedThread {
   std::unique_ptr<BrindleThread> numbered_;
 };
 
-// A test with fresh singletons and a UI loop on the test thread that is
-// registered as thread 0. Work that waits to try again after a pause waits
-// for the test: retry_clock_ holds it until the test moves time on.
+// A test with its own owner of the data layer (data_owner_: the managers'
+// GetInstance() answer from it; starting the data layer begins a user's
+// session in it, stopping ends it) and a UI loop on the test thread that is
+// registered as thread 0. A test that uses the per-user managers without
+// starting the data layer begins a session itself (BeginSession); TearDown
+// ends what is left. Work that waits to try again after a pause waits for
+// the test: retry_clock_ holds it until the test moves time on.
 class UILoopTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -135,8 +140,12 @@ class UILoopTest : public ::testing::Test {
     Brindle::ServiceAnswers::ResetForTesting();
     loop_.reset(new MessageLoop(MessageLoop::TYPE_UI));
     ui_thread_.reset(new BrindleThread(BrindleThread::UI, loop_.get()));
+    data_owner_ = std::make_unique<Brindle::DataLayerOwner>();
   }
   void TearDown() override {
+    // A session the test began without the data layer's threads.
+    if (data_owner_ && !data_owner_->context()->running()) data_owner_->EndSession(false);
+    data_owner_.reset();
     ui_thread_.reset();
     loop_.reset();
     Brindle::ServiceAnswers::ResetForTesting();
@@ -230,6 +239,11 @@ class UILoopTest : public ::testing::Test {
 
   MessageLoop* loop() { return loop_.get(); }
 
+  // Begins a user's session without starting the data layer (its managers
+  // then work without the Worker and DB threads, or with a test's own).
+  void BeginSession() { data_owner_->BeginSession(); }
+  Brindle::UserSession* session() const { return data_owner_->session(); }
+
   // How many 1 ms rounds RunUntil gives its condition.
   int run_until_rounds_ = 30000;
   // Whether RunUntil and WaitUntil let the retry clock's time pass while
@@ -239,6 +253,7 @@ class UILoopTest : public ::testing::Test {
   std::unique_ptr<base::ManualRetryClock> retry_clock_;
   std::unique_ptr<MessageLoop> loop_;
   std::unique_ptr<BrindleThread> ui_thread_;
+  std::unique_ptr<Brindle::DataLayerOwner> data_owner_;
 };
 
 // A UI loop test with a temporary folder (named after |prefix|) whose

@@ -148,7 +148,8 @@ int main(int argc, char** argv) {
   });
   Brindle::TransferParts parts;
   parts.export_source = &source;
-  parts.hub = Brindle::EventNotification::GetInstance();
+  Brindle::EventNotification hub;
+  parts.hub = &hub;
   Brindle::PhotoExporter exporter(parts);
   if (album) {
     exporter.ExportAlbum(export_kill::kAlbum, out);

@@ -5,6 +5,7 @@
 #include "base/file_util.h"
 #include "brindle/data/real_data_layer.h"
 #include "brindle/shell/program_root.h"
+#include "core/context/data_layer_owner.h"
 #include "core/context/data_manager_context.h"
 #include "core/context/manager_registry.h"
 #include "core/net/ws_wrapper.h"
@@ -37,32 +38,31 @@ class CountingObserver : public Brindle::DataEventObserver {
   int deleted = 0;
 };
 
-TEST_F(DataLayerChoiceTest, TheRealLayerWorksThroughTheServicesItIsGiven) {
+// Without a root: the owner here is the only one.
+TEST(DataServicesTest, TheRealLayerWorksThroughTheServicesItIsGiven) {
   FilePath folder;
   ASSERT_TRUE(file_util::CreateNewTempDirectory("data_services", &folder));
   const FilePath config = folder.Append("ProviderConfig.json");
   const std::string text = "{\"server_path\": \"own.example/root/\"}";
   ASSERT_EQ(static_cast<int>(text.size()),
             file_util::WriteFile(config, text.data(), static_cast<int>(text.size())));
+  Brindle::DataLayerOwner owner;
   DataManagerContext context;
   context.LoadProviderConfigFrom(config);
-  Brindle::ManagerRegistry registry;
+  Brindle::ManagerRegistry* registry = owner.registry();
   {
-    RealDataLayer layer(DataServices{&registry, &context, WSWrapper::GetInstance()});
+    RealDataLayer layer(DataServices{registry, &context, owner.transport()});
 
     EXPECT_EQ("own.example/root/", layer.GetServerPath());
     EXPECT_NE(DataManagerContext::GetInstance()->server_path(), layer.GetServerPath());
 
-    // Observers join the given registry's event hub, not the process's.
+    // Observers join the given registry's event hub.
     CountingObserver observer;
     layer.AddObserver(&observer);
-    Brindle::ManagerRegistry::GetInstance()->GetEventNotification()->NotifyAlbumDeleted(
-        UniqueID(7, 0));
-    EXPECT_EQ(0, observer.deleted);
-    registry.GetEventNotification()->NotifyAlbumDeleted(UniqueID(7, 0));
+    registry->GetEventNotification()->NotifyAlbumDeleted(UniqueID(7, 0));
     EXPECT_EQ(1, observer.deleted);
     layer.RemoveObserver(&observer);
-    registry.GetEventNotification()->NotifyAlbumDeleted(UniqueID(7, 0));
+    registry->GetEventNotification()->NotifyAlbumDeleted(UniqueID(7, 0));
     EXPECT_EQ(1, observer.deleted);
   }
   file_util::Delete(folder, true);

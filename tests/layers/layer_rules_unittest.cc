@@ -36,6 +36,10 @@
 // page through the view registry: what other views need to know (the
 // contacts, say) is a data module's, so a page's view id is named only by the
 // page and the list of ids.
+//
+// In core/, a function is defined in the folder whose header declares it: a
+// member (Class::Method) beside its class's header, a free function beside
+// its declaration. A lower folder then never needs a higher one to link.
 
 #include <algorithm>
 #include <cctype>
@@ -493,6 +497,12 @@ TEST(LayerRules, NoLargeIncludeKnotInCore) {
 
 bool CallsName(const std::string& code, const std::string& name);
 
+// "X* X::GetInstance() {": a class's own accessor defined, no look-up.
+bool DefinesOwnAccessor(const std::string& code) {
+  static const std::regex pattern(R"(^(\w+)\* \1::GetInstance\(\) \{)");
+  return std::regex_search(code, pattern);
+}
+
 // core/transfer/ is built with the parts it uses (TransferParts): none of its
 // code looks a part up. Its queues' own accessors are declared there (the
 // composition answers them) and are no look-up.
@@ -514,6 +524,8 @@ TEST(LayerRules, TransferLooksNoPartUp) {
                     if (code.find("static ") != std::string::npos &&
                         code.find("* GetInstance();") != std::string::npos)
                       continue;
+                    // Its definition, reading the slot the owner fills.
+                    if (DefinesOwnAccessor(code)) continue;
                     for (const char* lookup : kLookups) {
                       EXPECT_FALSE(CallsName(code, lookup))
                           << file << ":" << i + 1 << ": looks up " << lookup
@@ -808,7 +820,9 @@ TEST(LayerRules, OnlyTheRootLooksPartsUp) {
                     << kKindNames[k.kind];
     }
   }
-  EXPECT_GT(in_root[kGetInstance], 0) << "the root moved: update this test";
+  EXPECT_GT(in_root[kViewRegistry], 0) << "the view registry moved: update this test";
+  // The root holds the data layer's owner: it looks none of its parts up.
+  EXPECT_EQ(0, in_root[kGetInstance]);
 
   int elsewhere[2][kKinds] = {};
   const char* const others[2] = {"core", "tests"};
@@ -839,6 +853,7 @@ TEST(LayerRules, TheLibraryIsHandedItsParts) {
     const std::vector<std::string> code_lines = CodeLines(text);
     for (size_t i = 0; i < code_lines.size(); ++i) {
       const std::string& code = code_lines[i];
+      if (DefinesOwnAccessor(code)) continue;
       for (const char* name : {"::GetInstance", "::GetIfExists", "::PostNotify", "::BindNotify"}) {
         const size_t at = code.find(name);
         const size_t after =
@@ -1036,6 +1051,170 @@ TEST(LayerRules, NoPageIsReadThroughTheViewRegistry) {
     ADD_FAILURE() << reader
                   << ": a page's view id named outside the page; ask a data module "
                      "(the page context's data door) instead of the page";
+}
+
+// --- Each function of core/ is defined in its declaring folder ---
+
+// "core/<folder>" of a file of core/.
+std::string CoreFolderOfFile(const std::string& file) { return CoreFolderOf(UnitOf(file)); }
+
+const std::regex& ClassHeadPattern() {
+  // "class X {", "struct X : public Y {", "class X final", with the body
+  // opening on this line or a later one (a forward declaration ends in ';').
+  static const std::regex pattern(R"(^\s*(?:class|struct)\s+(?:\w+\s+)?([A-Za-z_]\w*)\b[^;]*$)");
+  return pattern;
+}
+
+// A top-level function's head: unindented, a return type, a name (maybe
+// qualified) and its '('.
+const std::regex& FunctionHeadPattern() {
+  static const std::regex pattern(
+      R"(^(?:template\s*<[^>]*>\s*)?(?:(?:static|inline|const|unsigned|virtual)\s+)*[A-Za-z_][\w:<>,]*[\s*&]+((?:[A-Za-z_]\w*::)*~?[A-Za-z_]\w*)\s*\()");
+  return pattern;
+}
+
+// A constructor's or destructor's head: unindented "A::A(" or "A::~A(".
+const std::regex& ConstructorHeadPattern() {
+  static const std::regex pattern(R"(^((?:[A-Za-z_]\w*::)+~?[A-Za-z_]\w*)\s*\()");
+  return pattern;
+}
+
+bool IsKeywordHead(const std::string& code) {
+  for (const char* word :
+       {"return ", "else", "namespace", "using ", "typedef ", "#", "case ", "extern ", "friend "}) {
+    if (StartsWith(code, word)) return true;
+  }
+  return false;
+}
+
+struct Declarations {
+  std::map<std::string, std::set<std::string>> classes;    // name -> folders
+  std::map<std::string, std::set<std::string>> functions;  // free function -> folders
+};
+
+// What the headers of core/ among `sources` declare, by folder.
+Declarations CoreDeclarations(const std::map<std::string, std::string>& sources) {
+  Declarations found;
+  for (const auto& [file, text] : sources) {
+    if (!StartsWith(file, "core/") || file.size() < 2 || file.substr(file.size() - 2) != ".h")
+      continue;
+    const std::string folder = CoreFolderOfFile(file);
+    for (const std::string& code : CodeLines(text)) {
+      std::smatch match;
+      if (std::regex_search(code, match, ClassHeadPattern()) && code.find('(') == std::string::npos)
+        found.classes[match[1]].insert(folder);
+      if (!code.empty() && !std::isspace(static_cast<unsigned char>(code[0])) &&
+          !IsKeywordHead(code) && code.find('=') == std::string::npos &&
+          std::regex_search(code, match, FunctionHeadPattern()) &&
+          match.str(1).find("::") == std::string::npos)
+        found.functions[match[1]].insert(folder);
+    }
+  }
+  return found;
+}
+
+// "file:line: name" for each function of core/ defined outside the folder
+// that declares it: a .cc's unindented definition of Class::Method (the
+// outermost known class of the qualified name) or of a free function that
+// headers of other folders declare and its own folder does not.
+std::vector<std::string> CrossFolderDefinitions(const std::map<std::string, std::string>& sources) {
+  const Declarations declared = CoreDeclarations(sources);
+  std::vector<std::string> found;
+  for (const auto& [file, text] : sources) {
+    if (!StartsWith(file, "core/") || file.size() < 3 || file.substr(file.size() - 3) != ".cc")
+      continue;
+    const std::string folder = CoreFolderOfFile(file);
+    const std::vector<std::string> lines = CodeLines(text);
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const std::string& code = lines[i];
+      if (code.empty() || std::isspace(static_cast<unsigned char>(code[0])) || IsKeywordHead(code))
+        continue;
+      std::smatch match;
+      if (!std::regex_search(code, match, FunctionHeadPattern()) &&
+          !std::regex_search(code, match, ConstructorHeadPattern()))
+        continue;
+      // A declaration or a variable made by a call, not a definition.
+      const std::string rest = code.substr(match.position(0) + match.length(0));
+      if (code.find('=') < static_cast<size_t>(match.position(1))) continue;
+      if (rest.find(';') != std::string::npos && rest.find('{') == std::string::npos) continue;
+      const std::string name = match[1];
+      std::vector<std::string> parts;
+      for (size_t at = 0;;) {
+        const size_t next = name.find("::", at);
+        parts.push_back(name.substr(at, next == std::string::npos ? next : next - at));
+        if (next == std::string::npos) break;
+        at = next + 2;
+      }
+      const std::set<std::string>* home = nullptr;
+      if (parts.size() > 1) {
+        for (size_t k = 0; k + 1 < parts.size() && !home; ++k) {
+          const auto known = declared.classes.find(parts[k]);
+          if (known != declared.classes.end()) home = &known->second;
+        }
+      } else {
+        const auto known = declared.functions.find(name);
+        if (known != declared.functions.end()) home = &known->second;
+      }
+      if (home && !home->count(folder))
+        found.push_back(file + ":" + std::to_string(i + 1) + ": " + name);
+    }
+  }
+  return found;
+}
+
+TEST(LayerRules, CrossFolderDefinitionsAreFound) {
+  const std::map<std::string, std::string> kHeaders = {
+      {"core/cache/store.h",
+       "namespace cache {\nclass Store {\n public:\n  static Store* GetInstance();\n  Store();\n"
+       "  class Part {\n  };\n};\n}\n"},
+      {"core/image/sizes.h", "struct Sizes {\n  int side;\n};\nSizes DefaultSizes();\n"},
+      {"core/context/owner.h", "class Owner;\nvoid Compose();\n"},
+  };
+  struct Case {
+    const char* what;
+    const char* file;
+    const char* text;
+    bool found;
+  } const kCases[] = {
+      {"an accessor defined above its class", "core/context/a.cc",
+       "cache::Store* cache::Store::GetInstance() { return nullptr; }\n", true},
+      {"a constructor defined above", "core/context/b.cc",
+       "namespace cache {\nStore::Store()\n"
+       "    : x(1) {}\n}\n",
+       true},
+      {"a nested class's member", "core/context/c.cc", "void Store::Part::Run() {}\n", true},
+      {"a free function defined above", "core/context/d.cc", "Sizes DefaultSizes() {\n}\n", true},
+      {"at home", "core/cache/store.cc", "Store* Store::GetInstance() { return g; }\n", false},
+      {"a free function at home", "core/image/sizes.cc", "Sizes DefaultSizes() { return {}; }\n",
+       false},
+      {"a call, not a definition", "core/context/e.cc",
+       "void Compose() {\n  Store::GetInstance()->Run();\n}\n", false},
+      {"a variable made by a call", "core/context/f.cc", "const Sizes kSizes = DefaultSizes();\n",
+       false},
+      {"a comment", "core/context/g.cc", "// Store* Store::GetInstance() {\n", false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::map<std::string, std::string> sources = kHeaders;
+    sources[c.file] = c.text;
+    EXPECT_EQ(c.found ? 1u : 0u, CrossFolderDefinitions(sources).size());
+  }
+}
+
+// No function of core/ is declared in one folder and defined in another.
+TEST(LayerRules, NoFunctionIsDefinedOutsideItsFolder) {
+  std::map<std::string, std::string> sources;
+  ForEachSource(
+      fs::path(BRINDLE_SOURCE_DIR), "core",
+      [&](const std::string& file, const std::string& text) { sources.emplace(file, text); });
+  const Declarations declared = CoreDeclarations(sources);
+  ASSERT_TRUE(declared.classes.count("CacheManager")) << "the scan found core/'s classes";
+  ASSERT_TRUE(declared.functions.count("AccountDataFolder")) << "the scan found free functions";
+  for (const std::string& definition : CrossFolderDefinitions(sources))
+    ADD_FAILURE() << definition
+                  << ": defined outside the folder that declares it; define it beside its "
+                     "declaration (a part it needs from above is handed in or read from a slot "
+                     "its owner fills)";
 }
 
 }  // namespace

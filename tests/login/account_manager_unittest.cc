@@ -220,9 +220,14 @@ TEST_F(AccountManagerTest, FailedTransportIsNetworkError) {
   Restart(server_path);
   EXPECT_EQ(AccountManager::LOGIN_STATUS_NETWORK_ERROR, Login(L"u", L"t", L"p", false).status);
 
-  // With the data layer stopped the log-in cannot start; the caller hears so.
+  // With the data layer stopped there is no session, so no manager; one
+  // without the data layer's threads cannot start a log-in, and the caller
+  // hears so.
   DataManagerContext::Shutdown();
+  EXPECT_EQ(nullptr, AccountManager::GetInstance());
+  BeginSession();
   EXPECT_EQ(AccountManager::LOGIN_STATUS_NETWORK_ERROR, Login(L"u", L"t", L"p", false).status);
+  data_owner_->EndSession(false);
   DataManagerContext::Shutdown();
   StartDataLayer(service_.server_path());
 }

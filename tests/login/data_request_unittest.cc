@@ -145,10 +145,10 @@ TEST_F(DataRequestTest, RepliesTable) {
       EXPECT_EQ(test.code, answer.code);
     }
     if (test.with_key) {
-      // Back to no key: a fresh factory.
+      // Back to no key: a fresh owner, with a fresh factory.
       DataManagerContext::Shutdown();
-      exit_manager_.reset();
-      exit_manager_.reset(new base::AtExitManager);
+      data_owner_.reset();
+      data_owner_ = std::make_unique<Brindle::DataLayerOwner>();
       ASSERT_TRUE(DataManagerContext::Initialize(data_dir_));
     }
   }

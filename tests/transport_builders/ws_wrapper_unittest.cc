@@ -65,7 +65,7 @@ struct Row {
 class WSWrapperTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    wrapper_ = WSWrapper::GetInstance();
+    wrapper_ = &own_wrapper_;
     wrapper_->SetBaseURL(kHttpRoot, kHttpsRoot);
 
     account_ = new Protobuf::Account;
@@ -248,7 +248,8 @@ class WSWrapperTest : public ::testing::Test {
     }
   }
 
-  base::AtExitManager exit_manager_;  // a fresh factory for every test
+  base::AtExitManager exit_manager_;
+  WSWrapper own_wrapper_;  // a fresh factory for every test
   WSWrapper* wrapper_ = nullptr;
   scoped_refptr<Protobuf::Account> account_;
   scoped_refptr<Protobuf::User> user_;

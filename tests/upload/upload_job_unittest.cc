@@ -335,9 +335,10 @@ TEST(UploadJobTest, OutcomeOfARequest) {
 }
 
 TEST(UploadJobTest, PartHeaderListsIndexCountSizeTotal) {
-  WSWrapper::GetInstance()->SetBaseURL("http://127.0.0.1:1/r/", "https://127.0.0.1:1/r/");
+  WSWrapper transport;
+  transport.SetBaseURL("http://127.0.0.1:1/r/", "https://127.0.0.1:1/r/");
   // As the job calls it: (index, part size, part count, total).
-  WSWrapper::ClientRef client = WSWrapper::GetInstance()->UploadPhotoOriginalPart(
+  WSWrapper::ClientRef client = transport.UploadPhotoOriginalPart(
       "image/jpeg", kPhoto, 2, 524288, 3, 1100000, std::string(51424, 'p'));
   const std::string& headers = client->request_info().headers;
   EXPECT_NE(std::string::npos, headers.find("original-parts:2|3|524288|1100000")) << headers;
