@@ -92,7 +92,7 @@ TEST_F(ManagerRegistryTest, GettersAnswerTheOwnersPartsAndTheSessions) {
     EXPECT_EQ(!MadeAtSignIn(manager), manager.by_registry(registry()) != nullptr);
   }
   session()->OpenCache(temp_dir_.Append("user"), temp_dir_.Append("user").Append("data"),
-                       FilePath());
+                       FilePath(), 42);
   for (const PerUser& manager : kPerUser) {
     SCOPED_TRACE(manager.name);
     EXPECT_TRUE(manager.by_registry(registry()));
@@ -130,7 +130,7 @@ TEST_F(ManagerRegistryTest, DestroyManagersKeepsWhatItShould) {
     SCOPED_TRACE(keep ? "keep" : "no keep");
     BeginSession();
     session()->OpenCache(temp_dir_.Append("user"), temp_dir_.Append("user").Append("data"),
-                         FilePath());
+                         FilePath(), 42);
     Brindle::AccountManager* account = registry()->GetAccountManager();
     Brindle::PhotoProvider* provider = registry()->GetPhotoProvider();
     Brindle::ProfileManager* profile = registry()->GetProfileManager();
