@@ -23,11 +23,10 @@ MainUIHub::Parts HubParts(PageNavigator* navigator, ViewMakers* makers,
 }  // namespace
 
 ProgramRoot::ProgramRoot(const Options& options)
-    : own_data_layer_(options.data_layer
-                          ? nullptr
-                          : std::make_unique<RealDataLayer>(DataServices{
-                                data_owner_.registry(), data_owner_.context(),
-                                data_owner_.transport()})),
+    : own_data_layer_(options.data_layer ? nullptr
+                                         : std::make_unique<RealDataLayer>(DataServices{
+                                               data_owner_.registry(), data_owner_.context(),
+                                               data_owner_.transport()})),
       data_layer_(options.data_layer ? options.data_layer : own_data_layer_.get()),
       modules_(data_layer_, options.modules),
       slide_show_(modules_.GetAlbumsModel()),

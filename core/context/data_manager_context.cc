@@ -207,7 +207,8 @@ void DataManagerContext::OnLogin(const std::wstring& user_id) {
   Brindle::UserSession* session = context->m_owner ? context->m_owner->session() : nullptr;
   if (!CHECKED(session)) return;
   int64 cache_user = cache::CacheManager::kNoUser;
-  if (!base::StringToInt64(WideToUTF8(user_id), &cache_user)) cache_user = cache::CacheManager::kNoUser;
+  if (!base::StringToInt64(WideToUTF8(user_id), &cache_user))
+    cache_user = cache::CacheManager::kNoUser;
   session->OpenCache(user_folder, cache_folder, spare_folder, cache_user);
   Brindle::ManagerRegistry* registry = context->m_owner->registry();
   Brindle::PhotoImporter* importer = registry->GetPhotoImporter();
