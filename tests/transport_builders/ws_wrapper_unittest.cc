@@ -24,6 +24,7 @@
 #include "core/net/transfer_encryptor.h"
 #include "core/net/url_request_status.h"
 #include "core/proto/message_ref.h"
+#include "core/runtime/instance_slot.h"
 #include "core/transfer/photo_import_job.h"
 #include "tests/fake_service/fake_service.h"
 
@@ -471,17 +472,21 @@ TEST_F(WSWrapperTest, RootsAreSetOnce) {
             wrapper_->Login(L"1", account_.get())->request_info().url.spec());
 }
 
-TEST_F(WSWrapperTest, GetInstanceMakesOneFactoryAcrossThreads) {
-  // Destroy the fixture's factory, so that the first get() below races.
-  base::AtExitManager::ProcessCallbacksNow();
-  wrapper_ = nullptr;
-  std::vector<WSWrapper*> seen(8, nullptr);
-  std::vector<std::thread> threads;
-  for (size_t i = 0; i < seen.size(); ++i)
-    threads.emplace_back([&seen, i] { seen[i] = WSWrapper::GetInstance(); });
-  for (std::thread& thread : threads) thread.join();
-  for (WSWrapper* instance : seen) EXPECT_EQ(seen[0], instance);
-  EXPECT_NE(nullptr, seen[0]);
+// The accessor makes nothing: every thread reads the factory its owner put
+// in the slot, and none once the owner took it back.
+TEST_F(WSWrapperTest, GetInstanceAnswersTheOwnersFactoryOnEveryThread) {
+  const auto seen_on_threads = [] {
+    std::vector<WSWrapper*> seen(8, nullptr);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < seen.size(); ++i)
+      threads.emplace_back([&seen, i] { seen[i] = WSWrapper::GetInstance(); });
+    for (std::thread& thread : threads) thread.join();
+    return seen;
+  };
+  InstanceSlot<WSWrapper>::Set(&own_wrapper_);
+  for (WSWrapper* instance : seen_on_threads()) EXPECT_EQ(&own_wrapper_, instance);
+  InstanceSlot<WSWrapper>::Clear(&own_wrapper_);
+  for (WSWrapper* instance : seen_on_threads()) EXPECT_EQ(nullptr, instance);
 }
 
 TEST_F(WSWrapperTest, KeyChangesWhileOtherThreadsBuild) {
