@@ -1209,7 +1209,8 @@ TEST(LayerRules, NoFunctionIsDefinedOutsideItsFolder) {
       [&](const std::string& file, const std::string& text) { sources.emplace(file, text); });
   const Declarations declared = CoreDeclarations(sources);
   ASSERT_TRUE(declared.classes.count("CacheManager")) << "the scan found core/'s classes";
-  ASSERT_TRUE(declared.functions.count("MakeServiceNotificationTransport")) << "the scan found free functions";
+  ASSERT_TRUE(declared.functions.count("MakeServiceNotificationTransport"))
+      << "the scan found free functions";
   for (const std::string& definition : CrossFolderDefinitions(sources))
     ADD_FAILURE() << definition
                   << ": defined outside the folder that declares it; define it beside its "
