@@ -40,6 +40,12 @@
 // In core/, a function is defined in the folder whose header declares it: a
 // member (Class::Method) beside its class's header, a free function beside
 // its declaration. A lower folder then never needs a higher one to link.
+//
+// Each folder of core/ is a library of its own (core/<folder>/CMakeLists.txt)
+// whose link list is what its README's "May use:" line names, no more and no
+// less; a folder includes from no other folder than those (beside the
+// breaches listed above). Built shared, a library that calls a folder it does
+// not link fails to link.
 
 #include <algorithm>
 #include <cctype>
@@ -1216,6 +1222,244 @@ TEST(LayerRules, NoFunctionIsDefinedOutsideItsFolder) {
                   << ": defined outside the folder that declares it; define it beside its "
                      "declaration (a part it needs from above is handed in or read from a slot "
                      "its owner fills)";
+}
+
+// Link lists -----------------------------------------------------------------
+
+// The text of `text` with CMake's comments ('#' to the end of a line) removed.
+std::string CMakeCode(const std::string& text) {
+  std::string code;
+  bool in_comment = false;
+  bool in_string = false;
+  for (char c : text) {
+    if (c == '\n') in_comment = false;
+    if (!in_comment && c == '"') in_string = !in_string;
+    if (!in_comment && !in_string && c == '#') in_comment = true;
+    if (!in_comment) code += c;
+  }
+  return code;
+}
+
+// What a project library's name stands for among the layers: "base", a
+// folder of core/ ("proto" for the message code's library too), else the
+// name itself.
+std::string LayerOfLibrary(const std::string& library) {
+  const std::string name = library.substr(std::strlen("brindle_"));
+  if (name == "base" || name == "proto_code") return name == "base" ? "base" : "proto";
+  for (const char* folder : kCoreFolders) {
+    if (name == folder) return folder;
+  }
+  return library;
+}
+
+// The layers the target_link_libraries() calls of `cmake` (a core folder's
+// CMakeLists.txt) name, the folder `folder` itself left out.
+std::set<std::string> LinkedLayers(const std::string& folder, const std::string& cmake) {
+  static const std::regex call(R"(\btarget_link_libraries\s*\(([^)]*)\))");
+  // A variable's name (${brindle_x}) is none.
+  static const std::regex library(R"((\$\{)?\bbrindle_[A-Za-z0-9_]+)");
+  std::set<std::string> linked;
+  const std::string code = CMakeCode(cmake);
+  for (auto it = std::sregex_iterator(code.begin(), code.end(), call); it != std::sregex_iterator();
+       ++it) {
+    const std::string arguments = (*it)[1].str();
+    for (auto name = std::sregex_iterator(arguments.begin(), arguments.end(), library);
+         name != std::sregex_iterator(); ++name) {
+      if ((*name)[1].matched) continue;
+      const std::string layer = LayerOfLibrary(name->str());
+      if (layer != folder) linked.insert(layer);
+    }
+  }
+  return linked;
+}
+
+// The layers a folder's README.md names on its "May use:" line (which may go
+// on over the following lines up to a blank one): "base/" and core/'s
+// folders; "every folder of core/" names base/ and all folders below
+// `folder`. Empty when the README has no such line.
+std::set<std::string> MayUse(const std::string& folder, const std::string& readme) {
+  std::set<std::string> named;
+  const size_t start = readme.find("May use:");
+  if (start == std::string::npos) return named;
+  size_t end = readme.find("\n\n", start);
+  if (end == std::string::npos) end = readme.size();
+  std::string line = readme.substr(start + std::strlen("May use:"), end - start - 8);
+  std::replace(line.begin(), line.end(), '\n', ' ');
+  line = line.substr(0, line.find('.'));
+  if (line.find("every folder of core/") != std::string::npos) {
+    named.insert("base");
+    for (const char* lower : kCoreFolders) {
+      if (lower == folder) break;
+      named.insert(lower);
+    }
+    return named;
+  }
+  std::istringstream items(line);
+  std::string item;
+  while (std::getline(items, item, ',')) {
+    std::istringstream words(item);
+    std::string word;
+    if (!(words >> word)) continue;
+    if (word == "base/") word = "base";
+    named.insert(word);
+  }
+  return named;
+}
+
+// How `folder`'s link list differs from its README's "May use:": one line
+// per layer linked without leave or allowed but not linked.
+std::vector<std::string> LinkListFaults(const std::string& folder, const std::string& readme,
+                                        const std::string& cmake) {
+  std::vector<std::string> faults;
+  const std::set<std::string> allowed = MayUse(folder, readme);
+  const std::set<std::string> linked = LinkedLayers(folder, cmake);
+  if (allowed.empty()) faults.push_back("the README has no \"May use:\" line");
+  for (const std::string& layer : linked) {
+    if (!allowed.count(layer))
+      faults.push_back("links " + layer + ", which \"May use:\" does not name");
+  }
+  for (const std::string& layer : allowed) {
+    if (!linked.count(layer))
+      faults.push_back("\"May use:\" names " + layer +
+                       ", which it does not link (link it, or strike it if the folder needs "
+                       "nothing of it)");
+  }
+  return faults;
+}
+
+TEST(LayerRules, LinkListsAreComparedWithMayUse) {
+  const std::string kReadme = "# core/cache\n\nThe cache.\n\nMay use: base/, proto, sql,\nimage.\n";
+  struct Case {
+    const char* what;
+    const char* readme;
+    const char* cmake;
+    size_t faults;
+  } const kCases[] = {
+      {"equal", nullptr,
+       "add_library(brindle_cache SHARED x.cc)\n"
+       "target_link_libraries(brindle_cache PUBLIC brindle_base brindle_proto brindle_sql\n"
+       "                      brindle_image PRIVATE OpenSSL::Crypto)\n",
+       0},
+      {"equal over two calls", nullptr,
+       "target_link_libraries(brindle_cache PUBLIC brindle_base brindle_proto)\n"
+       "target_link_libraries(brindle_cache PRIVATE brindle_sql brindle_image)\n",
+       0},
+      {"a link not allowed", nullptr,
+       "target_link_libraries(brindle_cache PUBLIC brindle_base brindle_proto brindle_sql\n"
+       "  brindle_image brindle_account)\n",
+       1},
+      {"a link above core", nullptr,
+       "target_link_libraries(brindle_cache PUBLIC brindle_base brindle_proto brindle_sql\n"
+       "  brindle_image brindle_app)\n",
+       1},
+      {"an allowed folder not linked", nullptr,
+       "target_link_libraries(brindle_cache PUBLIC brindle_base brindle_proto brindle_sql)\n", 1},
+      {"a link in a comment is none", nullptr,
+       "target_link_libraries(brindle_cache PUBLIC brindle_base brindle_proto brindle_sql\n"
+       "  # brindle_net, once\n  brindle_image)\n",
+       0},
+      {"a link outside target_link_libraries is none", nullptr,
+       "set(unused brindle_net)\n"
+       "target_link_libraries(brindle_cache PUBLIC brindle_base brindle_proto brindle_sql "
+       "brindle_image)\n",
+       0},
+      {"a variable is no link", nullptr,
+       "target_link_libraries(brindle_cache PUBLIC brindle_base brindle_proto brindle_sql "
+       "brindle_image ${brindle_net_libs})\n",
+       0},
+      {"the message code is proto", nullptr,
+       "target_link_libraries(brindle_cache PUBLIC brindle_base brindle_proto_code brindle_sql "
+       "brindle_image)\n",
+       0},
+      {"no May use line", "# core/cache\n\nThe cache.\n",
+       "target_link_libraries(brindle_cache PUBLIC brindle_base)\n", 2},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<std::string> faults =
+        LinkListFaults("cache", c.readme ? c.readme : kReadme, c.cmake);
+    EXPECT_EQ(c.faults, faults.size()) << ::testing::PrintToString(faults);
+  }
+  // The composition may use every folder below it.
+  const std::set<std::string> every = MayUse("context", "May use: every folder of core/.\n");
+  EXPECT_EQ(every.size(), std::size(kCoreFolders)) << "base and the ten folders below";
+  EXPECT_TRUE(every.count("base") && every.count("sync") && !every.count("context"));
+  EXPECT_EQ(MayUse("proto", "May use: base/ only. The lowest folder of core/.\n"),
+            std::set<std::string>{"base"});
+}
+
+// Each folder of core/ is a library whose link list is its README's "May use:".
+TEST(LayerRules, EachFolderLinksWhatItMayUse) {
+  const fs::path root(BRINDLE_SOURCE_DIR);
+  for (const char* folder : kCoreFolders) {
+    SCOPED_TRACE(folder);
+    const auto read = [&](const char* name) {
+      std::ifstream in(root / "core" / folder / name, std::ios::binary);
+      return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string cmake = read("CMakeLists.txt");
+    EXPECT_TRUE(std::regex_search(
+        CMakeCode(cmake),
+        std::regex(std::string(R"(\badd_library\s*\(\s*brindle_)") + folder + R"(\b)")))
+        << "core/" << folder << "/CMakeLists.txt makes no library brindle_" << folder;
+    for (const std::string& fault : LinkListFaults(folder, read("README.md"), cmake))
+      ADD_FAILURE() << "core/" << folder << ": " << fault;
+  }
+}
+
+// Whether a source of core/ may include `included` by the "May use:" lines
+// `may_use` (by folder): from its own folder, base/ and the folders its
+// README names. Includes of anything else are the other rules' to judge.
+bool MayInclude(const std::map<std::string, std::set<std::string>>& may_use,
+                const std::string& file, const std::string& included) {
+  const int from = CoreRank(file);
+  const int to = CoreRank(included);
+  if (from < 0 || to < 0 || from == to) return true;
+  const auto found = may_use.find(kCoreFolders[from]);
+  return found != may_use.end() && found->second.count(kCoreFolders[to]);
+}
+
+TEST(LayerRules, IncludesOutsideMayUseAreFound) {
+  const std::map<std::string, std::set<std::string>> may_use = {
+      {"cache", {"base", "proto", "sql"}}};
+  struct Case {
+    const char* file;
+    const char* included;
+    bool may;
+  } const kCases[] = {
+      {"core/cache/a.cc", "core/sql/statement.h", true},
+      {"core/cache/a.cc", "core/cache/b.h", true},
+      {"core/cache/a.cc", "base/logging.h", true},
+      {"core/cache/a.cc", "core/runtime/unique_id.h", false},
+      {"core/cache/a.h", "core/net/ws_wrapper.h", false},
+      {"core/image/a.cc", "core/sql/statement.h", false},  // no README read: nothing allowed
+  };
+  for (const Case& c : kCases)
+    EXPECT_EQ(c.may, MayInclude(may_use, c.file, c.included)) << c.file << " -> " << c.included;
+}
+
+// A folder includes nothing of a folder its README does not name: "May use:"
+// is what the folder needs, and the link list follows it.
+TEST(LayerRules, EachFolderIncludesOnlyWhatItMayUse) {
+  const fs::path root(BRINDLE_SOURCE_DIR);
+  std::map<std::string, std::set<std::string>> may_use;
+  for (const char* folder : kCoreFolders) {
+    std::ifstream in(root / "core" / folder / "README.md", std::ios::binary);
+    may_use[folder] = MayUse(folder, std::string((std::istreambuf_iterator<char>(in)),
+                                                 std::istreambuf_iterator<char>()));
+  }
+  std::set<std::pair<std::string, std::string>> known;
+  for (const KnownBreach& k : kKnownBreaches) known.emplace(k.file, k.included);
+  int includes = 0;
+  ForEachSource(root, "core", [&](const std::string& file, const std::string& text) {
+    for (const Include& include : QuotedIncludes(text)) {
+      ++includes;
+      if (known.count({file, include.path}) || MayInclude(may_use, file, include.path)) continue;
+      ADD_FAILURE() << file << ":" << include.line << ": #include \"" << include.path
+                    << "\": its folder's README does not name that folder under \"May use:\"";
+    }
+  });
+  EXPECT_GT(includes, 500) << "the scan found core's includes";
 }
 
 }  // namespace
