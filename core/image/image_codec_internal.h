@@ -29,10 +29,11 @@ DecodeFailure CheckPngChunks(const unsigned char* data, size_t length, const Dec
 
 // Who inflates a PNG's image data: our own inflater for a non-interlaced
 // picture, libpng's zlib otherwise (kOwn, as DecodePngRows does), or zlib
-// always (kLibpng, the reference the other is held to).
+// always (kLibpng, the reference the other is held to). |inflated_here|,
+// when given, says whether our own inflater read the image data.
 enum class PngInflater { kOwn, kLibpng };
 bool DecodePngRowsWith(const unsigned char* data, size_t length, RowConsumer* consumer,
-                       DecodeFailure* why, PngInflater inflater);
+                       DecodeFailure* why, PngInflater inflater, bool* inflated_here = nullptr);
 
 // Holds a multi-scan (progressive or non-interleaved) JPEG's coefficients in
 // place of libjpeg's whole-picture block arrays, which take 128 bytes a block

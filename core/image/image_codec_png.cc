@@ -947,7 +947,7 @@ bool DecodePngRows(const unsigned char* data, size_t length, RowConsumer* consum
 namespace internal {
 
 bool DecodePngRowsWith(const unsigned char* data, size_t length, RowConsumer* consumer,
-                       DecodeFailure* why, PngInflater inflater) {
+                       DecodeFailure* why, PngInflater inflater, bool* inflated_here) {
   if (why) *why = DecodeFailure::kUnsupported;
   if (!data || length < 8 || !consumer || png_sig_cmp(const_cast<png_bytep>(data), 0, 8) != 0) {
     return false;
@@ -985,6 +985,7 @@ bool DecodePngRowsWith(const unsigned char* data, size_t length, RowConsumer* co
     ok = GuardedPngProcess(png, info, data, length);
   }
   png_destroy_read_struct(&png, &info, nullptr);
+  if (inflated_here) *inflated_here = rows_here;
   if (rows_here) {
     PngImageData rows(&state, state.depth, data, length, image_data - 8);
     ok = rows.Read();

@@ -18,7 +18,8 @@ constexpr size_t kWindow = 32768;
 // Output made between two hand-overs to the sink.
 constexpr size_t kChunk = 256 * 1024;
 constexpr size_t kMaxMatch = 258;
-// Matches are copied 8 or 16 bytes at a time, up to 15 bytes past their end.
+// Matches are copied 8 or 16 bytes at a time, up to 15 bytes past their
+// end; up to three literals follow a check of the limit.
 constexpr size_t kSlack = 32;
 
 // A code table entry: value << 16 | extra << 12 | kind | bits. |bits| is the
@@ -38,12 +39,12 @@ inline uint32 Entry(uint32 value, uint32 extra, uint32 kind) {
   return (value << 16) | (extra << 12) | kind;
 }
 
-constexpr unsigned kLitRoot = 10;
+constexpr unsigned kLitRoot = 12;
 constexpr unsigned kDistRoot = 8;
 constexpr unsigned kCodeRoot = 7;
 // Root plus subtables: above the most any complete code of 286 (30)
 // symbols of at most 15 bits needs with these roots.
-constexpr unsigned kLitCapacity = 2048;
+constexpr unsigned kLitCapacity = (1u << kLitRoot) + 1024;
 constexpr unsigned kDistCapacity = 1024;
 constexpr unsigned kCodeCapacity = 1u << kCodeRoot;
 
@@ -413,42 +414,109 @@ class Inflater {
 
   // A block's symbols up to its end. After one refill the buffer holds the
   // longest length and distance with their extra bits (15 + 5 + 15 + 13).
+  // The reader's and writer's state is kept in locals here (the byte
+  // stores would otherwise have it reloaded at every symbol), and put back
+  // around the slow steps and on the way out.
   Result Codes(const uint32* lit, const uint32* dist) {
     constexpr uint32 kLitMask = (1u << kLitRoot) - 1;
     constexpr uint32 kDistMask = (1u << kDistRoot) - 1;
+    uint64 bits = bits_;
+    uint32 count = count_;
+    const uint8* in = in_;
+    const uint8* in_end = in_end_;
+    uint8* out = out_;
+    uint32 padding = padding_;
+    uint8* const start = buffer_.get();
+    uint8* const limit = limit_;
+    const size_t window = window_;
+    auto save = [&] {
+      bits_ = bits;
+      count_ = count;
+      in_ = in;
+      out_ = out;
+    };
+    auto load = [&] {
+      bits = bits_;
+      count = count_;
+      in = in_;
+      in_end = in_end_;
+      out = out_;
+      padding = padding_;
+    };
+    auto finish = [&](Result result) {
+      save();
+      return result;
+    };
     while (true) {
-      if (out_ >= limit_ && !Slide()) return Result::kStopped;
-      Refill();
-      uint32 entry = lit[bits_ & kLitMask];
-      if (entry & kSubtable) {
-        Drop(kLitRoot);
-        entry = lit[Value(entry) + (bits_ & ((1u << Extra(entry)) - 1))];
+      if (out >= limit) {
+        save();
+        if (!Slide()) return Result::kStopped;
+        load();
       }
-      Drop(Bits(entry));
+      if (in_end - in >= 8) {
+        uint64 word;
+        memcpy(&word, in, 8);
+        bits |= word << count;
+        in += (63 - count) >> 3;
+        count |= 56;
+      } else {
+        save();
+        SlowRefill();
+        load();
+      }
+      uint32 entry = lit[bits & kLitMask];
+      if (entry & kSubtable) {
+        bits >>= kLitRoot;
+        count -= kLitRoot;
+        entry = lit[Value(entry) + (bits & ((1u << Extra(entry)) - 1))];
+      }
+      bits >>= Bits(entry);
+      count -= Bits(entry);
       if (entry & kLiteral) {
-        if (Overrun()) return Result::kCutShort;
-        *out_++ = static_cast<uint8>(Value(entry));
+        if (count < padding) return finish(Result::kCutShort);
+        *out++ = static_cast<uint8>(Value(entry));
+        // At least 41 bits are left: two more literals of the root table
+        // fit without a refill (the limit's slack takes the bytes).
+        for (int more = 0; more < 2; ++more) {
+          entry = lit[bits & kLitMask];
+          if ((entry & (kLiteral | kSubtable)) != kLiteral) break;
+          bits >>= Bits(entry);
+          count -= Bits(entry);
+          if (count < padding) return finish(Result::kCutShort);
+          *out++ = static_cast<uint8>(Value(entry));
+        }
         continue;
       }
       if (entry & (kEndOfBlock | kInvalid)) {
-        if (Overrun()) return Result::kCutShort;
-        return entry & kEndOfBlock ? Result::kDone : Result::kMalformed;
+        if (count < padding) return finish(Result::kCutShort);
+        return finish(entry & kEndOfBlock ? Result::kDone : Result::kMalformed);
       }
-      const uint32 length = Value(entry) + Take(Extra(entry));
-      uint32 code = dist[bits_ & kDistMask];
+      const uint32 length_extra = Extra(entry);
+      const uint32 length = Value(entry) + (static_cast<uint32>(bits) & ((1u << length_extra) - 1));
+      bits >>= length_extra;
+      count -= length_extra;
+      uint32 code = dist[bits & kDistMask];
       if (code & kSubtable) {
-        Drop(kDistRoot);
-        code = dist[Value(code) + (bits_ & ((1u << Extra(code)) - 1))];
+        bits >>= kDistRoot;
+        count -= kDistRoot;
+        code = dist[Value(code) + (bits & ((1u << Extra(code)) - 1))];
       }
-      Drop(Bits(code));
-      if (code & kInvalid) return Overrun() ? Result::kCutShort : Result::kMalformed;
-      const uint32 distance = Value(code) + Take(Extra(code));
-      if (Overrun()) return Result::kCutShort;
-      if (distance > std::min<size_t>(static_cast<size_t>(out_ - buffer_.get()), window_)) {
-        return Result::kMalformed;
+      bits >>= Bits(code);
+      count -= Bits(code);
+      if (code & kInvalid) {
+        return finish(count < padding ? Result::kCutShort : Result::kMalformed);
       }
-      CopyMatch(out_, distance, length);
-      out_ += length;
+      const uint32 distance_extra = Extra(code);
+      const uint32 distance =
+          Value(code) + (static_cast<uint32>(bits) & ((1u << distance_extra) - 1));
+      bits >>= distance_extra;
+      count -= distance_extra;
+      if (count < padding) return finish(Result::kCutShort);
+      if (distance > std::min<size_t>(static_cast<size_t>(out - start), window)) {
+        return finish(Result::kMalformed);
+      }
+      CopyMatch(out, distance, length);
+      out += length;
     }
   }
 

@@ -50,6 +50,7 @@ class RecordingConsumer : public image_codec::RowConsumer {
 
 struct Decoded {
   bool ok = false;
+  bool inflated_here = false;
   DecodeFailure why = DecodeFailure::kNone;
   std::vector<uint32> pixels;
 };
@@ -58,7 +59,8 @@ Decoded Decode(const std::string& png, PngInflater inflater, int32 need = 0) {
   RecordingConsumer consumer(need);
   Decoded d;
   d.ok = image_codec::internal::DecodePngRowsWith(
-      reinterpret_cast<const unsigned char*>(png.data()), png.size(), &consumer, &d.why, inflater);
+      reinterpret_cast<const unsigned char*>(png.data()), png.size(), &consumer, &d.why, inflater,
+      &d.inflated_here);
   d.pixels = consumer.pixels();
   return d;
 }
@@ -206,6 +208,7 @@ TEST(PngImageDataTest, PixelsAsLibpngGivesThemForEveryKind) {
     SCOPED_TRACE(spec.name);
     const Decoded ours = Decode(MakePng(spec), PngInflater::kOwn);
     EXPECT_TRUE(ours.ok);
+    EXPECT_EQ(ours.inflated_here, !spec.interlaced);
     ExpectSameAsLibpng(MakePng(spec));
   }
 }
@@ -328,6 +331,7 @@ TEST(PngImageDataTest, DamagedFilesJudgedAsLibpngJudgesThem) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Decode(c.file, PngInflater::kLibpng).ok, c.ok);
+    EXPECT_TRUE(Decode(c.file, PngInflater::kOwn).inflated_here);
     ExpectSameAsLibpng(c.file);
   }
 }
