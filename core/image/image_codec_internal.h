@@ -27,6 +27,14 @@ bool TooManyPixels(int64 width, int64 height, const DecodeLimits& limits);
 DecodeFailure CheckPngChunks(const unsigned char* data, size_t length, const DecodeLimits& limits,
                              uint32* width, uint32* height);
 
+// Who inflates a PNG's image data: our own inflater for a non-interlaced
+// picture, libpng's zlib otherwise (kOwn, as DecodePngRows does), or zlib
+// always (kLibpng, the reference the other is held to). |inflated_here|,
+// when given, says whether our own inflater read the image data.
+enum class PngInflater { kOwn, kLibpng };
+bool DecodePngRowsWith(const unsigned char* data, size_t length, RowConsumer* consumer,
+                       DecodeFailure* why, PngInflater inflater, bool* inflated_here = nullptr);
+
 // Holds a multi-scan (progressive or non-interleaved) JPEG's coefficients in
 // place of libjpeg's whole-picture block arrays, which take 128 bytes a block
 // of every component. A decoding at scale N/8 reads only the N x N lowest

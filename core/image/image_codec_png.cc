@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <png.h>
+#include <zlib.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -19,6 +20,7 @@
 #include "base/logging.h"
 #include "core/image/image_codec.h"
 #include "core/image/image_codec_internal.h"
+#include "core/image/inflate_stream.h"
 
 namespace image_codec {
 
@@ -122,6 +124,7 @@ struct PngRowState {
   uint32 width = 0;
   uint32 height = 0;
   int color_type = 0;
+  int depth = 0;
   bool wide = false;        // 16 bits a sample (else 8, low depths packed to bytes)
   uint32 in_channels = 1;   // samples a pixel in the file
   uint32 out_channels = 4;  // 1: a gray byte, else 0xAARRGGBB
@@ -515,6 +518,7 @@ void OnPngInfo(png_structp png, png_infop info) {
   state->interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
   state->expected_rows = PngRowsToDeliver(width, height, state->interlaced);
   state->color_type = color_type;
+  state->depth = depth;
   state->wide = depth == 16;
   state->in_channels = static_cast<uint32>(in_channels);
 
@@ -629,6 +633,248 @@ __attribute__((noinline)) bool GuardedPngProcess(png_structp png, png_infop info
   return true;
 }
 
+bool ValidChunkName(const unsigned char* type) {
+  for (int i = 0; i < 4; ++i) {
+    const unsigned char c = type[i];
+    if (c < 'A' || c > 'z' || (c > 'Z' && c < 'a')) return false;
+  }
+  return true;
+}
+
+bool ChunkCrcMatches(const unsigned char* chunk, uint32 chunk_length) {
+  const uLong crc = crc32(0, chunk + 4, chunk_length + 4);
+  return static_cast<uint32>(crc) == BigEndian32(chunk + 8 + chunk_length);
+}
+
+// The rows of a non-interlaced PNG, inflated and unfiltered here rather than
+// by libpng (which has read the chunks before the image data, and made
+// |state| ready). The rules are the ones libpng reads by: the image data
+// chunks' CRCs checked; the picture whole once its last row is
+// in, whatever the stream or the chunks do after it, save what libpng
+// refuses there: a chunk following the image data while the stream has not
+// ended (neither its end, nor an error, nor data past the last row), a
+// critical chunk that is damaged, unknown or a second header, image data
+// again after other chunks, a chunk of a length or name no PNG has.
+class PngImageData : public InflateStream::Source, public InflateStream::Sink {
+ public:
+  PngImageData(PngRowState* state, int depth, const unsigned char* data, size_t length,
+               size_t first_chunk)
+      : state_(state),
+        depth_(depth),
+        data_(data),
+        length_(length),
+        pos_(first_chunk),
+        bits_per_pixel_(static_cast<uint32>(depth) * state->in_channels),
+        row_bytes_((static_cast<uint64>(state->width) * bits_per_pixel_ + 7) / 8),
+        filter_step_(std::max<uint32>(1, bits_per_pixel_ / 8)) {}
+
+  // True when the picture is whole and nothing after it is refused.
+  bool Read() {
+    if (row_bytes_ > 0x7FFFFFFF) return false;
+    rows_[0].assign(row_bytes_ + 1, 0);
+    rows_[1].assign(row_bytes_ + 1, 0);
+    if (depth_ < 8) unpacked_.resize(state_->width);
+    const InflateStream::Result result = InflateStream::Inflate(this, this);
+    if (damaged_ || stopped_ || state_->rows < state_->height) return false;
+    const bool ended = result == InflateStream::Result::kDone ||
+                       result == InflateStream::Result::kMalformed || past_last_row_;
+    // The rest of the image data chunks are read (not inflated) for their
+    // CRCs.
+    const uint8* ignored_data;
+    size_t ignored_size;
+    while (Next(&ignored_data, &ignored_size)) {
+    }
+    if (damaged_) return false;
+    if (!following_chunk_) return true;
+    return ended && TailReadable(pos_);
+  }
+
+  bool Next(const uint8** data, size_t* size) override {
+    if (run_over_ || length_ - pos_ < 8) {
+      run_over_ = true;
+      return false;
+    }
+    const unsigned char* chunk = data_ + pos_;
+    const uint32 chunk_length = BigEndian32(chunk);
+    if (memcmp(chunk + 4, "IDAT", 4) != 0) {
+      following_chunk_ = true;
+      run_over_ = true;
+      return false;
+    }
+    if (chunk_length > 0x7FFFFFFFu) return Damaged();
+    const size_t body = pos_ + 8;
+    if (length_ - body < static_cast<size_t>(chunk_length) + 4) {
+      // Cut off: its data, as far as it goes, and nothing after it.
+      *data = data_ + body;
+      *size = std::min<size_t>(chunk_length, length_ - body);
+      pos_ = length_;
+      return true;
+    }
+    if (!ChunkCrcMatches(chunk, chunk_length)) return Damaged();
+    *data = data_ + body;
+    *size = chunk_length;
+    pos_ = body + chunk_length + 4;
+    return true;
+  }
+
+  bool Write(const uint8* data, size_t size) override {
+    const size_t stored = row_bytes_ + 1;  // a row with its filter byte
+    while (size > 0) {
+      if (state_->rows >= state_->height) {
+        past_last_row_ = true;
+        return false;
+      }
+      uint8* row = rows_[current_].data();
+      const uint8* stored_row = data;
+      if (filled_ > 0 || size < stored) {
+        // A row across two pieces is gathered first.
+        const size_t n = std::min(size, stored - filled_);
+        memcpy(row + filled_, data, n);
+        filled_ += n;
+        data += n;
+        size -= n;
+        if (filled_ < stored) break;
+        filled_ = 0;
+        stored_row = row;
+      } else {
+        data += stored;
+        size -= stored;
+      }
+      if (!Unfilter(stored_row[0], stored_row + 1, row + 1, rows_[current_ ^ 1].data() + 1)) {
+        return Damaged();
+      }
+      current_ ^= 1;
+      ++state_->rows;
+      const png_byte* samples = row + 1;
+      if (depth_ < 8) samples = Unpack(samples);
+      ConvertRow(state_, samples, state_->width);
+      if (!AddPictureRow(state_)) {
+        state_->refused = "stopped";
+        state_->failure = DecodeFailure::kStopped;
+        stopped_ = true;
+        return false;
+      }
+    }
+    return true;
+  }
+
+ private:
+  bool Damaged() {
+    damaged_ = true;
+    run_over_ = true;
+    return false;
+  }
+
+  // The row stored as |in| with |filter|, unfiltered into |out| (which may
+  // be |in|) against the row before it, |previous|.
+  bool Unfilter(uint8 filter, const uint8* in, uint8* out, const uint8* previous) const {
+    const size_t n = row_bytes_;
+    const size_t step = std::min<size_t>(filter_step_, n);
+    switch (filter) {
+      case 0:
+        if (in != out) memcpy(out, in, n);
+        return true;
+      case 1:
+        if (in != out) memcpy(out, in, step);
+        for (size_t i = step; i < n; ++i) out[i] = static_cast<uint8>(in[i] + out[i - step]);
+        return true;
+      case 2:
+        for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8>(in[i] + previous[i]);
+        return true;
+      case 3:
+        for (size_t i = 0; i < step; ++i) out[i] = static_cast<uint8>(in[i] + (previous[i] >> 1));
+        for (size_t i = step; i < n; ++i) {
+          out[i] = static_cast<uint8>(in[i] + ((out[i - step] + previous[i]) >> 1));
+        }
+        return true;
+      case 4:
+        for (size_t i = 0; i < step; ++i) out[i] = static_cast<uint8>(in[i] + previous[i]);
+        for (size_t i = step; i < n; ++i) {
+          const int a = out[i - step];
+          const int b = previous[i];
+          const int c = previous[i - step];
+          const int pa = abs(b - c);
+          const int pb = abs(a - c);
+          const int pc = abs(a + b - 2 * c);
+          const int predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+          out[i] = static_cast<uint8>(in[i] + predicted);
+        }
+        return true;
+      default: return false;  // libpng: "bad adaptive filter value"
+    }
+  }
+
+  // Samples under 8 bits, one a byte (as png_set_packing gives them).
+  const png_byte* Unpack(const uint8* packed) {
+    const uint32 per_byte = 8 / depth_;
+    const uint32 mask = (1u << depth_) - 1;
+    for (uint32 x = 0; x < state_->width; ++x) {
+      const uint32 shift = 8 - depth_ * (x % per_byte + 1);
+      unpacked_[x] = static_cast<uint8>((packed[x / per_byte] >> shift) & mask);
+    }
+    return unpacked_.data();
+  }
+
+  // Whether libpng takes the chunks from |pos| on, after the image data.
+  // The first one's header was read as the image data's end: its name is
+  // not judged; a length past 31 bits is refused, a long one only warned
+  // of; a chunk is judged by its contents once it is whole. Image data met again begins the
+  // picture again, which libpng refuses.
+  bool TailReadable(size_t pos) const {
+    for (bool first = true; length_ - pos >= 8; first = false) {
+      const unsigned char* chunk = data_ + pos;
+      const uint32 chunk_length = BigEndian32(chunk);
+      const unsigned char* type = chunk + 4;
+      if (chunk_length > 0x7FFFFFFFu) return false;
+      if (!first && !ValidChunkName(type)) return false;
+      if (memcmp(type, "IDAT", 4) == 0) return false;
+      // Cut off: what is missing comes after the picture.
+      if (length_ - pos - 8 < static_cast<size_t>(chunk_length) + 4) return true;
+      const bool critical = (type[0] & 0x20) == 0;
+      if (critical && !ChunkCrcMatches(chunk, chunk_length)) return false;
+      if (memcmp(type, "IEND", 4) == 0) return true;
+      if (critical && memcmp(type, "PLTE", 4) != 0) return false;
+      pos += 12 + static_cast<size_t>(chunk_length);
+    }
+    return true;
+  }
+
+  PngRowState* const state_;
+  const int depth_;
+  const unsigned char* const data_;
+  const size_t length_;
+  size_t pos_;  // the next chunk of the image data
+  const uint32 bits_per_pixel_;
+  const uint64 row_bytes_;
+  const size_t filter_step_;
+  bool run_over_ = false;         // no more image data chunks
+  bool following_chunk_ = false;  // another chunk's header follows them
+  bool damaged_ = false;
+  bool stopped_ = false;
+  bool past_last_row_ = false;
+  // The row being filled (filter byte first) and the one before it.
+  std::vector<uint8> rows_[2];
+  int current_ = 0;
+  size_t filled_ = 0;
+  std::vector<uint8> unpacked_;
+};
+
+// Where the first image data chunk's data begins in a non-interlaced PNG
+// whose chunks up to it are whole; 0 otherwise.
+size_t FirstImageDataOffset(const unsigned char* data, size_t length) {
+  if (length < 33 || data[28] != 0) return 0;
+  size_t pos = 8;
+  while (length - pos >= 8) {
+    const uint32 chunk_length = BigEndian32(data + pos);
+    if (memcmp(data + pos + 4, "IDAT", 4) == 0) return pos + 8;
+    if (chunk_length > 0x7FFFFFFFu || length - pos < 12 + static_cast<uint64>(chunk_length)) {
+      return 0;
+    }
+    pos += 12 + static_cast<size_t>(chunk_length);
+  }
+  return 0;
+}
+
 }  // namespace
 
 namespace internal {
@@ -695,12 +941,21 @@ bool CheckPngComplete(const unsigned char* data, size_t length, int32* width, in
 
 bool DecodePngRows(const unsigned char* data, size_t length, RowConsumer* consumer,
                    DecodeFailure* why) {
+  return internal::DecodePngRowsWith(data, length, consumer, why, internal::PngInflater::kOwn);
+}
+
+namespace internal {
+
+bool DecodePngRowsWith(const unsigned char* data, size_t length, RowConsumer* consumer,
+                       DecodeFailure* why, PngInflater inflater, bool* inflated_here) {
   if (why) *why = DecodeFailure::kUnsupported;
   if (!data || length < 8 || !consumer || png_sig_cmp(const_cast<png_bytep>(data), 0, 8) != 0) {
     return false;
   }
   PngRowState state;
   state.consumer = consumer;
+  // Set once libpng has begun the picture, while its rows are ours to read.
+  bool rows_here = false;
   state.limits = GetDecodeLimits();
   png_structp png =
       png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, &PngErrorExit, &PngQuietWarning);
@@ -714,8 +969,27 @@ bool DecodePngRows(const unsigned char* data, size_t length, RowConsumer* consum
   // own checksum would be a second pass over everything it inflates.
   png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
   png_set_progressive_read_fn(png, &state, &OnPngInfo, &OnPngRow, nullptr);
-  bool ok = GuardedPngProcess(png, info, data, length);
+  // libpng reads the chunks up to the image data and begins the picture
+  // (OnPngInfo); a non-interlaced picture's data is then read here, much
+  // faster than libpng's zlib does it. Anything else libpng reads whole.
+  const size_t image_data = inflater == PngInflater::kOwn ? FirstImageDataOffset(data, length) : 0;
+  bool ok;
+  if (image_data > 0) {
+    ok = GuardedPngProcess(png, info, data, image_data);
+    if (ok && state.width > 0 && !state.interlaced) {
+      rows_here = true;
+    } else if (ok) {
+      ok = GuardedPngProcess(png, info, data + image_data, length - image_data);
+    }
+  } else {
+    ok = GuardedPngProcess(png, info, data, length);
+  }
   png_destroy_read_struct(&png, &info, nullptr);
+  if (inflated_here) *inflated_here = rows_here;
+  if (rows_here) {
+    PngImageData rows(&state, state.depth, data, length, image_data - 8);
+    ok = rows.Read();
+  }
   // Whole once every row came; the end of the stream and the chunks after
   // it add nothing to the picture.
   const bool whole = ok && state.width > 0 && state.rows >= state.expected_rows;
@@ -740,5 +1014,7 @@ bool DecodePngRows(const unsigned char* data, size_t length, RowConsumer* consum
   if (why) *why = ok ? DecodeFailure::kNone : failure;
   return ok;
 }
+
+}  // namespace internal
 
 }  // namespace image_codec
