@@ -502,7 +502,7 @@ class BenchHooks : public e2e::RootKeepingHooks {
 
     PhotoListPage* page = e2e::ShownPhotoPage();
     probe.Start();
-    figures_->trace.Start();
+    figures_->trace.Start(kStallGoalMs);
     const Clock::time_point scroll_start = Clock::now();
     figures_->steps = WheelToEnd(page, -120, &probe, &figures_->trace);
     figures_->steps += WheelToEnd(page, 120, &probe, &figures_->trace);
