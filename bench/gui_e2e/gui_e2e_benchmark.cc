@@ -29,6 +29,7 @@
 //   gui_e2e_benchmark --service    the fake service (used by the benchmark)
 //   gui_e2e_benchmark --run ...    one program run (used by the benchmark)
 
+#include <dlfcn.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -60,6 +61,7 @@
 #include "base/logging.h"
 #include "base/path_service.h"
 #include "bench/common/bench_report.h"
+#include "bench/gui_e2e/thread_waits.h"
 #include "bench/gui_e2e/turn_trace.h"
 #include "brindle/data/gui_data_manager.h"
 #include "brindle/data/photos.h"
@@ -83,6 +85,23 @@
 #include "tests/gui_e2e/program_test.h"
 
 extern char** environ;
+
+// Qt's xcb platform waits here for each reply of the X server; the stall
+// report (thread_waits.h) times the UI thread's waits, then libxcb's own
+// function answers. The executable exports the name, so that libxcb's
+// callers find this one first.
+extern "C" void* xcb_wait_for_reply(xcb_connection_t* connection, unsigned int request,
+                                    xcb_generic_error_t** error) {
+  typedef void* (*WaitForReply)(xcb_connection_t*, unsigned int, xcb_generic_error_t**);
+  static const WaitForReply libxcb =
+      reinterpret_cast<WaitForReply>(dlsym(RTLD_NEXT, "xcb_wait_for_reply"));
+  ThreadWaits* waits = ThreadWaits::ForThisThread();
+  if (!waits) return libxcb(connection, request, error);
+  const ThreadWaits::Mark mark = waits->BeginXReply();
+  void* reply = libxcb(connection, request, error);
+  waits->EndXReply(mark);
+  return reply;
+}
 
 namespace {
 

@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -54,7 +55,8 @@ class TurnTrace : public MessageLoop::TaskObserver {
     double wall_ms = 0;
     double cpu_ms = 0;
     double waiting_for_core_ms = 0;
-    double asleep_ms = 0;
+    double asleep_on_x_ms = 0;  // on replies of the X server
+    double asleep_ms = 0;       // elsewhere
   };
   struct Gap {
     double wall_ms = 0;
@@ -70,10 +72,7 @@ class TurnTrace : public MessageLoop::TaskObserver {
   struct OverGoal {
     long count = 0;
     ThreadWaits::Split sum;
-    long by_load = 0;   // mostly waiting for a core
-    long by_sleep = 0;  // mostly asleep outside the loop's poll
-    long by_poll = 0;   // mostly asleep in the loop's poll
-    long by_running = 0;
+    std::map<std::string, long> by_cause;  // ThreadWaits::Split::Cause
   };
 
   static constexpr size_t kGapsKept = 5;
@@ -102,6 +101,8 @@ class TurnTrace : public MessageLoop::TaskObserver {
     if (loop_) loop_->RemoveTaskObserver(this);
     loop_ = nullptr;
     if (active_) polls_ = waits_.polls_seen();
+    if (active_) x_server_seen_ = waits_.x_server_seen();
+    if (active_) x_reader_seen_ = waits_.x_reader_seen();
     waits_.Uninstall();
     active_ = false;
   }
@@ -179,7 +180,7 @@ class TurnTrace : public MessageLoop::TaskObserver {
     PrintWaits();
     std::printf(
         "    the longest UI-thread gaps and what ran in them (wall / UI CPU / waiting for a core /"
-        " asleep, ms):\n");
+        " asleep on the X server / asleep elsewhere, ms):\n");
     std::vector<const Gap*> listed;
     PrintList("by wall time", by_wall_, count, &listed);
     PrintList("by UI CPU time", by_cpu_, count, &listed);
@@ -201,6 +202,7 @@ class TurnTrace : public MessageLoop::TaskObserver {
     entry->wall_ms = split.wall_ms;
     entry->cpu_ms = split.cpu_ms;
     entry->waiting_for_core_ms = split.waiting_for_core_ms;
+    entry->asleep_on_x_ms = split.x_reply_sleep_ms;
     entry->asleep_ms = split.poll_sleep_ms + split.other_sleep_ms;
     entries_.push_back(*entry);
   }
@@ -208,31 +210,29 @@ class TurnTrace : public MessageLoop::TaskObserver {
   void CountOverGoal(const ThreadWaits::Split& split) {
     ++over_goal_.count;
     Add(&over_goal_.sum, split);
-    const double most = std::max(
-        {split.cpu_ms, split.waiting_for_core_ms, split.poll_sleep_ms, split.other_sleep_ms});
-    if (most == split.waiting_for_core_ms)
-      ++over_goal_.by_load;
-    else if (most == split.cpu_ms)
-      ++over_goal_.by_running;
-    else if (most == split.other_sleep_ms)
-      ++over_goal_.by_sleep;
-    else
-      ++over_goal_.by_poll;
+    ++over_goal_.by_cause[split.Cause()];
   }
   static void Add(ThreadWaits::Split* sum, const ThreadWaits::Split& split) {
     sum->wall_ms += split.wall_ms;
     sum->cpu_ms += split.cpu_ms;
     sum->waiting_for_core_ms += split.waiting_for_core_ms;
     sum->poll_sleep_ms += split.poll_sleep_ms;
+    sum->x_reply_sleep_ms += split.x_reply_sleep_ms;
     sum->other_sleep_ms += split.other_sleep_ms;
+    sum->x_replies += split.x_replies;
+    sum->x_server_delay_ms += split.x_server_delay_ms;
+    sum->x_server_cpu_ms += split.x_server_cpu_ms;
+    sum->x_reader_delay_ms += split.x_reader_delay_ms;
     sum->involuntary_switches += split.involuntary_switches;
   }
   static void PrintSplit(const char* indent, const ThreadWaits::Split& split) {
     std::printf(
         "%srunning %.1f, waiting for a core %.1f (%ld involuntary switches), asleep in the loop's "
-        "poll %.1f, asleep elsewhere %.1f\n",
+        "poll %.1f, asleep on the X server %.1f (%ld replies; meanwhile the server ran %.1f and "
+        "waited for a core %.1f, Qt's xcb reader waited for a core %.1f), asleep elsewhere %.1f\n",
         indent, split.cpu_ms, split.waiting_for_core_ms, split.involuntary_switches,
-        split.poll_sleep_ms, split.other_sleep_ms);
+        split.poll_sleep_ms, split.x_reply_sleep_ms, split.x_replies, split.x_server_cpu_ms,
+        split.x_server_delay_ms, split.x_reader_delay_ms, split.other_sleep_ms);
   }
   void PrintWaits() const {
     std::printf("    where the UI thread's wall time went while scrolling (%.0f ms, ms):\n",
@@ -240,14 +240,14 @@ class TurnTrace : public MessageLoop::TaskObserver {
     PrintSplit("      ", whole_);
     if (polls_ == 0)
       std::printf("      (no poll of glib's loop seen: its sleep counts as elsewhere)\n");
+    if (!x_server_seen_) std::printf("      (no X server seen: its times are not told)\n");
+    if (!x_reader_seen_) std::printf("      (no xcb reader thread seen: its wait is not told)\n");
     std::printf("    the %ld UI-thread gaps of %.0f ms or more (%.1f ms in all):\n",
                 over_goal_.count, goal_ms_, over_goal_.sum.wall_ms);
     if (over_goal_.count == 0) return;
     PrintSplit("      ", over_goal_.sum);
-    std::printf(
-        "      mostly waiting for a core (the machine's load): %ld; asleep outside the loop's poll "
-        "(a wait of ours): %ld; asleep in the loop's poll: %ld; running: %ld\n",
-        over_goal_.by_load, over_goal_.by_sleep, over_goal_.by_poll, over_goal_.by_running);
+    for (const auto& [cause, count] : over_goal_.by_cause)
+      std::printf("      %4ld mostly %s\n", count, cause.c_str());
   }
 
   static bool Qualifies(const std::vector<Gap>& kept, double value, double Gap::*field) {
@@ -293,8 +293,8 @@ class TurnTrace : public MessageLoop::TaskObserver {
       int top = 1 << 30;
       for (const Entry& e : gap.longest) top = std::min(top, e.depth);
       for (const Entry& e : gap.longest)
-        std::printf("        %6.1f / %5.1f / %5.1f / %5.1f  %*s%s\n", e.wall_ms, e.cpu_ms,
-                    e.waiting_for_core_ms, e.asleep_ms, 2 * (e.depth - top), "",
+        std::printf("        %6.1f / %5.1f / %5.1f / %5.1f / %5.1f  %*s%s\n", e.wall_ms, e.cpu_ms,
+                    e.waiting_for_core_ms, e.asleep_on_x_ms, e.asleep_ms, 2 * (e.depth - top), "",
                     Describe(e).c_str());
     }
   }
@@ -305,6 +305,8 @@ class TurnTrace : public MessageLoop::TaskObserver {
   ThreadWaits::Sample gap_start_;
   ThreadWaits::Split whole_;
   long polls_ = 0;
+  bool x_server_seen_ = false;
+  bool x_reader_seen_ = false;
   double goal_ms_ = 0;
   OverGoal over_goal_;
   MessageLoop* loop_ = nullptr;
