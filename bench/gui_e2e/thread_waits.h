@@ -91,14 +91,25 @@ class ThreadWaits {
     long involuntary_switches = 0;
     LongestPoll longest_poll;  // the longest single poll that ended in the stretch, if told
 
+    // Whether the largest share is the machine's: the thread waiting for a
+    // core, or asleep on an X server that (with Qt's reader) mostly did.
+    bool OfTheMachine() const {
+      const double most = Most();
+      return most == waiting_for_core_ms ||
+             (most == x_reply_sleep_ms &&
+              x_server_delay_ms + x_reader_delay_ms >= x_reply_sleep_ms / 2);
+    }
+    double Most() const {
+      return std::max(
+          {cpu_ms, waiting_for_core_ms, poll_sleep_ms, x_reply_sleep_ms, other_sleep_ms});
+    }
     // The largest share, in words.
     const char* Cause() const {
-      const double most =
-          std::max({cpu_ms, waiting_for_core_ms, poll_sleep_ms, x_reply_sleep_ms, other_sleep_ms});
+      const double most = Most();
       if (most == waiting_for_core_ms) return "waiting for a core: the machine's load";
       if (most == cpu_ms) return "running";
       if (most == x_reply_sleep_ms)
-        return x_server_delay_ms + x_reader_delay_ms >= x_reply_sleep_ms / 2
+        return OfTheMachine()
                    ? "asleep on the X server, which (or Qt's xcb reader) waited for a core: the "
                      "machine's load"
                    : "asleep on the X server";

@@ -86,6 +86,7 @@ class TurnTrace : public MessageLoop::TaskObserver {
     by_cpu_.clear();
     entries_.clear();
     over_goal_ = OverGoal();
+    longest_own_ms_ = 0;
     goal_ms_ = goal_ms;
     step_ = 0;
     start_ms_ = WallMs();
@@ -149,6 +150,7 @@ class TurnTrace : public MessageLoop::TaskObserver {
     split.longest_poll = waits_.TakeLongestPoll();
     gap_start_ = now;
     if (wall_ms >= goal_ms_) CountOverGoal(split);
+    if (!split.OfTheMachine()) longest_own_ms_ = std::max(longest_own_ms_, wall_ms);
     const bool long_wall = Qualifies(by_wall_, wall_ms, &Gap::wall_ms);
     const bool long_cpu = Qualifies(by_cpu_, cpu_ms, &Gap::cpu_ms);
     if (long_wall || long_cpu) {
@@ -187,6 +189,8 @@ class TurnTrace : public MessageLoop::TaskObserver {
   }
 
   const std::vector<Gap>& longest_by_wall() const { return by_wall_; }
+  // The longest gap whose largest share was not the machine's load.
+  double longest_own_ms() const { return longest_own_ms_; }
 
  private:
   static double WallMs() {
@@ -308,6 +312,7 @@ class TurnTrace : public MessageLoop::TaskObserver {
   bool x_server_seen_ = false;
   bool x_reader_seen_ = false;
   double goal_ms_ = 0;
+  double longest_own_ms_ = 0;
   OverGoal over_goal_;
   MessageLoop* loop_ = nullptr;
   int depth_ = 0;
