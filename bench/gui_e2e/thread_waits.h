@@ -146,7 +146,7 @@ class ThreadWaits {
     installed_ = false;
   }
   long polls_seen() const { return polls_; }
-  long x_replies_seen() const { return x_replies_; }
+  long x_replies_seen() const { return counted_.x_replies; }
   bool x_server_seen() const { return x_server_schedstat_ >= 0; }
   bool x_reader_seen() const { return x_reader_schedstat_ >= 0; }
 
@@ -163,19 +163,15 @@ class ThreadWaits {
   };
   Mark BeginXReply() const { return Mark{WallMs(), RunDelayMs(schedstat_)}; }
   void EndXReply(const Mark& mark) {
-    x_reply_ms_ += WallMs() - mark.wall_ms;
-    x_reply_delay_ms_ += RunDelayMs(schedstat_) - mark.delay_ms;
-    ++x_replies_;
+    counted_.x_reply_ms += WallMs() - mark.wall_ms;
+    counted_.x_reply_delay_ms += RunDelayMs(schedstat_) - mark.delay_ms;
+    ++counted_.x_replies;
   }
 
   // Now, on the installing thread.
   Sample Now() {
-    Sample sample;
-    sample.poll_ms = poll_ms_;
-    sample.poll_delay_ms = poll_delay_ms_;
-    sample.x_reply_ms = x_reply_ms_;
-    sample.x_reply_delay_ms = x_reply_delay_ms_;
-    sample.x_replies = x_replies_;
+    // The waits counted so far, and the thread's and the X side's clocks.
+    Sample sample = counted_;
     sample.wall_ms = WallMs();
     sample.cpu_ms = CpuMs();
     sample.run_delay_ms = RunDelayMs(schedstat_);
@@ -277,8 +273,8 @@ class ThreadWaits {
     const double delay = RunDelayMs(self->schedstat_);
     const gint result = g_poll(fds, count, timeout_ms);
     const double took = WallMs() - wall;
-    self->poll_ms_ += took;
-    self->poll_delay_ms_ += RunDelayMs(self->schedstat_) - delay;
+    self->counted_.poll_ms += took;
+    self->counted_.poll_delay_ms += RunDelayMs(self->schedstat_) - delay;
     if (took > self->longest_poll_.ms) self->longest_poll_ = LongestPoll{took, timeout_ms};
     ++self->polls_;
     return result;
@@ -291,11 +287,7 @@ class ThreadWaits {
   int x_server_schedstat_ = -1;
   int x_reader_schedstat_ = -1;
   long polls_ = 0;
-  double poll_ms_ = 0;
-  double poll_delay_ms_ = 0;
-  double x_reply_ms_ = 0;
-  double x_reply_delay_ms_ = 0;
-  long x_replies_ = 0;
+  Sample counted_;  // the poll and X reply fields only
   LongestPoll longest_poll_;
 };
 
