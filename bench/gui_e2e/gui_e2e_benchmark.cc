@@ -16,7 +16,12 @@
 //   stall: the longest gap of a 1 ms timer on the UI thread while scrolling
 //     wheel step by step (goal < 10 ms); the longest gaps (in wall and in
 //     UI-thread CPU time) are listed with the longest events and tasks that
-//     ran in them (turn_trace.h), naming what the thread was doing.
+//     ran in them (turn_trace.h), naming what the thread was doing, and each
+//     gap's wall time is split into running, waiting for a core, asleep in
+//     the loop's poll, on the X server's replies (with the server's and Qt's
+//     xcb reader's own waits for a core) and elsewhere (thread_waits.h), so
+//     that a stall of the machine's load reads apart from one of ours; the
+//     longest gap not of the machine's load is a figure of its own.
 // The figures other than start come from the program's own code run in a
 // process of the benchmark (the same code the executable runs after making
 // its QApplication): clicks, paints and the timer probe need its widgets and
@@ -29,6 +34,7 @@
 //   gui_e2e_benchmark --service    the fake service (used by the benchmark)
 //   gui_e2e_benchmark --run ...    one program run (used by the benchmark)
 
+#include <dlfcn.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -60,6 +66,7 @@
 #include "base/logging.h"
 #include "base/path_service.h"
 #include "bench/common/bench_report.h"
+#include "bench/gui_e2e/thread_waits.h"
 #include "bench/gui_e2e/turn_trace.h"
 #include "brindle/data/gui_data_manager.h"
 #include "brindle/data/photos.h"
@@ -83,6 +90,23 @@
 #include "tests/gui_e2e/program_test.h"
 
 extern char** environ;
+
+// Qt's xcb platform waits here for each reply of the X server; the stall
+// report (thread_waits.h) times the UI thread's waits, then libxcb's own
+// function answers. The executable exports the name, so that libxcb's
+// callers find this one first.
+extern "C" void* xcb_wait_for_reply(xcb_connection_t* connection, unsigned int request,
+                                    xcb_generic_error_t** error) {
+  typedef void* (*WaitForReply)(xcb_connection_t*, unsigned int, xcb_generic_error_t**);
+  static const WaitForReply libxcb =
+      reinterpret_cast<WaitForReply>(dlsym(RTLD_NEXT, "xcb_wait_for_reply"));
+  ThreadWaits* waits = ThreadWaits::ForThisThread();
+  if (!waits) return libxcb(connection, request, error);
+  const ThreadWaits::Mark mark = waits->BeginXReply();
+  void* reply = libxcb(connection, request, error);
+  waits->EndXReply(mark);
+  return reply;
+}
 
 namespace {
 
@@ -502,7 +526,7 @@ class BenchHooks : public e2e::RootKeepingHooks {
 
     PhotoListPage* page = e2e::ShownPhotoPage();
     probe.Start();
-    figures_->trace.Start();
+    figures_->trace.Start(kStallGoalMs);
     const Clock::time_point scroll_start = Clock::now();
     figures_->steps = WheelToEnd(page, -120, &probe, &figures_->trace);
     figures_->steps += WheelToEnd(page, 120, &probe, &figures_->trace);
@@ -572,7 +596,14 @@ int RunMain(int argc, char** argv) {
               "MB", 300);
   PrintFigure("longest UI-thread stall, wheel step by step", figures.stall_ms, "ms", kStallGoalMs);
   // What the longest gap is one of: on a busy machine it is mostly the
-  // thread waiting for a core, which the CPU time beside the wall time shows.
+  // thread waiting for a core, or the X server (or Qt's xcb reader) waiting
+  // for one while the thread waits for its reply (turn_trace.h tells each).
+  if (!figures.trace.longest_by_wall().empty())
+    std::printf("    %-50s %s\n", "  the longest one mostly",
+                figures.trace.longest_by_wall().front().split.Cause());
+  PrintFigure("  longest stall not of the machine's load",
+              figures.trace.longest_by_wall().empty() ? -1 : figures.trace.longest_own_ms(), "ms",
+              0);
   PrintFigure("  99th percentile of the UI-thread gaps", figures.stall_p99_ms, "ms", 0);
   std::printf("    %-50s %10zu of %zu\n", "  UI-thread gaps of 10 ms or more",
               figures.gaps_over_goal, figures.gaps);

@@ -5,11 +5,16 @@
 // program's message loop that runs (where it was posted from), with the
 // wall and UI-thread CPU time each took. The gaps longest in wall time and
 // the ones longest in CPU time keep their longest entries; Print lists them.
+// Each gap and entry also tells where its wall time went when the thread was
+// not running (thread_waits.h): waiting for a core, asleep in the loop's
+// poll, asleep elsewhere; and Print sums that up for all the gaps over the
+// goal, so that a stall of the machine's load reads apart from one of ours.
 //
 //   TurnTrace trace;
 //   app.set_trace(&trace);          // the application's notify calls Begin/End
 //                                   // around every event from then on
-//   trace.Start();                  // watches the current loop's tasks too
+//   trace.Start(10);                // watches the current loop's tasks and
+//                                   // its poll too; sums gaps of 10 ms or more
 //   ... each probe tick: trace.OnGap(gap_wall_ms, gap_cpu_ms);
 //   trace.Stop();
 //   trace.Print(4);
@@ -26,6 +31,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -36,6 +42,7 @@
 
 #include "base/location.h"
 #include "base/message_loop.h"
+#include "bench/gui_e2e/thread_waits.h"
 
 class TurnTrace : public MessageLoop::TaskObserver {
  public:
@@ -47,6 +54,9 @@ class TurnTrace : public MessageLoop::TaskObserver {
     int depth = 0;
     double wall_ms = 0;
     double cpu_ms = 0;
+    double waiting_for_core_ms = 0;
+    double asleep_on_x_ms = 0;  // on replies of the X server
+    double asleep_ms = 0;       // elsewhere
   };
   struct Gap {
     double wall_ms = 0;
@@ -54,11 +64,15 @@ class TurnTrace : public MessageLoop::TaskObserver {
     double at_ms = 0;       // since Start
     long step = 0;          // the wheel step it ended in
     double outside_ms = 0;  // the gap's wall time in no event nor task
+    ThreadWaits::Split split;
     std::vector<Entry> longest;
   };
-  struct Mark {
-    double wall_ms;
-    double cpu_ms;
+  typedef ThreadWaits::Sample Mark;
+  // The gaps of the goal's length or more, summed.
+  struct OverGoal {
+    long count = 0;
+    ThreadWaits::Split sum;
+    std::map<std::string, long> by_cause;  // ThreadWaits::Split::Cause
   };
 
   static constexpr size_t kGapsKept = 5;
@@ -66,20 +80,31 @@ class TurnTrace : public MessageLoop::TaskObserver {
 
   ~TurnTrace() override { Stop(); }
 
-  void Start() {
+  void Start(double goal_ms) {
     Stop();
     by_wall_.clear();
     by_cpu_.clear();
     entries_.clear();
+    over_goal_ = OverGoal();
+    longest_own_ms_ = 0;
+    goal_ms_ = goal_ms;
     step_ = 0;
     start_ms_ = WallMs();
     loop_ = MessageLoop::current();
     if (loop_) loop_->AddTaskObserver(this);
+    waits_.Install();
+    waits_.TakeLongestPoll();
+    start_ = gap_start_ = waits_.Now();
     active_ = true;
   }
   void Stop() {
+    if (active_) whole_ = ThreadWaits::Between(start_, waits_.Now());
     if (loop_) loop_->RemoveTaskObserver(this);
     loop_ = nullptr;
+    if (active_) polls_ = waits_.polls_seen();
+    if (active_) x_server_seen_ = waits_.x_server_seen();
+    if (active_) x_reader_seen_ = waits_.x_reader_seen();
+    waits_.Uninstall();
     active_ = false;
   }
   bool active() const { return active_; }
@@ -89,7 +114,7 @@ class TurnTrace : public MessageLoop::TaskObserver {
   // before the delivery, which may delete it.
   Mark Begin() {
     ++depth_;
-    return Mark{WallMs(), CpuMs()};
+    return waits_.Now();
   }
   void End(const Mark& mark, const char* receiver, const char* owner, int event_type) {
     --depth_;
@@ -120,6 +145,12 @@ class TurnTrace : public MessageLoop::TaskObserver {
   // A gap of the probe ended now: keeps it among the longest if it is one.
   void OnGap(double wall_ms, double cpu_ms) {
     if (!active_) return;
+    const ThreadWaits::Sample now = waits_.Now();
+    ThreadWaits::Split split = ThreadWaits::Between(gap_start_, now);
+    split.longest_poll = waits_.TakeLongestPoll();
+    gap_start_ = now;
+    if (wall_ms >= goal_ms_) CountOverGoal(split);
+    if (!split.OfTheMachine()) longest_own_ms_ = std::max(longest_own_ms_, wall_ms);
     const bool long_wall = Qualifies(by_wall_, wall_ms, &Gap::wall_ms);
     const bool long_cpu = Qualifies(by_cpu_, cpu_ms, &Gap::cpu_ms);
     if (long_wall || long_cpu) {
@@ -128,6 +159,7 @@ class TurnTrace : public MessageLoop::TaskObserver {
       gap.cpu_ms = cpu_ms;
       gap.at_ms = WallMs() - start_ms_;
       gap.step = step_;
+      gap.split = split;
       int top = 1 << 30;
       double inside = 0;
       for (const Entry& e : entries_) top = std::min(top, e.depth);
@@ -147,13 +179,18 @@ class TurnTrace : public MessageLoop::TaskObserver {
   // The |count| longest gaps in wall time, then those in CPU time not
   // already listed, each with what ran in it.
   void Print(size_t count) const {
-    std::printf("    the longest UI-thread gaps and what ran in them (wall ms / UI CPU ms):\n");
+    PrintWaits();
+    std::printf(
+        "    the longest UI-thread gaps and what ran in them (wall / UI CPU / waiting for a core /"
+        " asleep on the X server / asleep elsewhere, ms):\n");
     std::vector<const Gap*> listed;
     PrintList("by wall time", by_wall_, count, &listed);
     PrintList("by UI CPU time", by_cpu_, count, &listed);
   }
 
   const std::vector<Gap>& longest_by_wall() const { return by_wall_; }
+  // The longest gap whose largest share was not the machine's load.
+  double longest_own_ms() const { return longest_own_ms_; }
 
  private:
   static double WallMs() {
@@ -161,18 +198,60 @@ class TurnTrace : public MessageLoop::TaskObserver {
     clock_gettime(CLOCK_MONOTONIC, &now);
     return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
   }
-  static double CpuMs() {
-    timespec now;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-  }
 
   void Finish(const Mark& mark, Entry* entry) {
     if (!active_) return;
+    const ThreadWaits::Split split = ThreadWaits::Between(mark, waits_.Now());
     entry->depth = depth_;
-    entry->wall_ms = WallMs() - mark.wall_ms;
-    entry->cpu_ms = CpuMs() - mark.cpu_ms;
+    entry->wall_ms = split.wall_ms;
+    entry->cpu_ms = split.cpu_ms;
+    entry->waiting_for_core_ms = split.waiting_for_core_ms;
+    entry->asleep_on_x_ms = split.x_reply_sleep_ms;
+    entry->asleep_ms = split.poll_sleep_ms + split.other_sleep_ms;
     entries_.push_back(*entry);
+  }
+
+  void CountOverGoal(const ThreadWaits::Split& split) {
+    ++over_goal_.count;
+    Add(&over_goal_.sum, split);
+    ++over_goal_.by_cause[split.Cause()];
+  }
+  static void Add(ThreadWaits::Split* sum, const ThreadWaits::Split& split) {
+    sum->wall_ms += split.wall_ms;
+    sum->cpu_ms += split.cpu_ms;
+    sum->waiting_for_core_ms += split.waiting_for_core_ms;
+    sum->poll_sleep_ms += split.poll_sleep_ms;
+    sum->x_reply_sleep_ms += split.x_reply_sleep_ms;
+    sum->other_sleep_ms += split.other_sleep_ms;
+    sum->x_replies += split.x_replies;
+    sum->x_server_delay_ms += split.x_server_delay_ms;
+    sum->x_server_cpu_ms += split.x_server_cpu_ms;
+    sum->x_reader_delay_ms += split.x_reader_delay_ms;
+    sum->involuntary_switches += split.involuntary_switches;
+  }
+  static void PrintSplit(const char* indent, const ThreadWaits::Split& split) {
+    std::printf(
+        "%srunning %.1f, waiting for a core %.1f (%ld involuntary switches), asleep in the loop's "
+        "poll %.1f, asleep on the X server %.1f (%ld replies; meanwhile the server ran %.1f and "
+        "waited for a core %.1f, Qt's xcb reader waited for a core %.1f), asleep elsewhere %.1f\n",
+        indent, split.cpu_ms, split.waiting_for_core_ms, split.involuntary_switches,
+        split.poll_sleep_ms, split.x_reply_sleep_ms, split.x_replies, split.x_server_cpu_ms,
+        split.x_server_delay_ms, split.x_reader_delay_ms, split.other_sleep_ms);
+  }
+  void PrintWaits() const {
+    std::printf("    where the UI thread's wall time went while scrolling (%.0f ms, ms):\n",
+                whole_.wall_ms);
+    PrintSplit("      ", whole_);
+    if (polls_ == 0)
+      std::printf("      (no poll of glib's loop seen: its sleep counts as elsewhere)\n");
+    if (!x_server_seen_) std::printf("      (no X server seen: its times are not told)\n");
+    if (!x_reader_seen_) std::printf("      (no xcb reader thread seen: its wait is not told)\n");
+    std::printf("    the %ld UI-thread gaps of %.0f ms or more (%.1f ms in all):\n",
+                over_goal_.count, goal_ms_, over_goal_.sum.wall_ms);
+    if (over_goal_.count == 0) return;
+    PrintSplit("      ", over_goal_.sum);
+    for (const auto& [cause, count] : over_goal_.by_cause)
+      std::printf("      %4ld mostly %s\n", count, cause.c_str());
   }
 
   static bool Qualifies(const std::vector<Gap>& kept, double value, double Gap::*field) {
@@ -212,15 +291,29 @@ class TurnTrace : public MessageLoop::TaskObserver {
       if (printed++ == 0) std::printf("      %s:\n", title);
       std::printf("      %6.1f / %5.1f  at %.1f s, wheel step %ld; %.1f ms in no event or task\n",
                   gap.wall_ms, gap.cpu_ms, gap.at_ms / 1e3, gap.step, gap.outside_ms);
+      PrintSplit("        ", gap.split);
+      std::printf("        longest poll %.1f ms (timeout %d ms): %s\n", gap.split.longest_poll.ms,
+                  gap.split.longest_poll.timeout_ms, gap.split.Cause());
       int top = 1 << 30;
       for (const Entry& e : gap.longest) top = std::min(top, e.depth);
       for (const Entry& e : gap.longest)
-        std::printf("        %6.1f / %5.1f  %*s%s\n", e.wall_ms, e.cpu_ms, 2 * (e.depth - top), "",
+        std::printf("        %6.1f / %5.1f / %5.1f / %5.1f / %5.1f  %*s%s\n", e.wall_ms, e.cpu_ms,
+                    e.waiting_for_core_ms, e.asleep_on_x_ms, e.asleep_ms, 2 * (e.depth - top), "",
                     Describe(e).c_str());
     }
   }
 
   bool active_ = false;
+  ThreadWaits waits_;
+  ThreadWaits::Sample start_;
+  ThreadWaits::Sample gap_start_;
+  ThreadWaits::Split whole_;
+  long polls_ = 0;
+  bool x_server_seen_ = false;
+  bool x_reader_seen_ = false;
+  double goal_ms_ = 0;
+  double longest_own_ms_ = 0;
+  OverGoal over_goal_;
   MessageLoop* loop_ = nullptr;
   int depth_ = 0;
   long step_ = 0;
