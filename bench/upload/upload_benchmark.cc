@@ -26,6 +26,7 @@
 
 #include <sys/resource.h>
 #include <unistd.h>
+#include <valgrind/callgrind.h>
 
 #include <atomic>
 #include <cctype>
@@ -297,7 +298,11 @@ class Replay {
           continue;
         headers.push_back(name + ": " + value);
       }
+      // Under callgrind each request's instructions are a dump of their own
+      // (the rebuilding above left out).
+      CALLGRIND_ZERO_STATS;
       const curl_reference::Result result = curl->Send(request.method, url, body, headers);
+      CALLGRIND_DUMP_STATS_AT("libcurl request");
       if (!result.ok) {
         std::fprintf(stderr, "libcurl: %s answered %ld\n", request.path.c_str(), result.status);
         return -1;
@@ -590,10 +595,15 @@ bool Run() {
       const int uploads = watcher.uploads;
       g_service->ClearRequests();
       const std::map<int, bench_report::ThreadCpu> threads_before = bench_report::ThreadsCpu();
+      // Under callgrind (--instr-atstart=no) the first pair's upload phase
+      // and libcurl's requests are counted, each side in dumps of its own.
+      if (pair == 0) CALLGRIND_START_INSTRUMENTATION;
+      CALLGRIND_ZERO_STATS;
       auto start = std::chrono::steady_clock::now();
       Brindle::PhotoImporter::GetInstance()->Continue();
       watcher.WaitFor(-1, uploads + count);
       client = Seconds(start);
+      CALLGRIND_DUMP_STATS_AT("client upload phase");
       busy = UploadThreadsBusy(threads_before, client);
       sent = SinkState(sink);
       if (!AllWhole(sent, set)) client = -1;
@@ -604,6 +614,7 @@ bool Run() {
       Sink again(g_service, nullptr, Sink::Originals::kDigested);
       replay = new Replay(sent, set);
       reference = replay->Send(requests, &curl);
+      if (pair == 0) CALLGRIND_STOP_INSTRUMENTATION;
       if (reference >= 0 && !SameAtService(sent, SinkState(again))) {
         std::fprintf(stderr, "the service holds something else after libcurl's requests\n");
         reference = -1;
