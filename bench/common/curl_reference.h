@@ -88,8 +88,8 @@ class Client {
       const Request& request = requests[next++];
       slot->sink = std::make_unique<Sink>();
       slot->source = Source{request.body};
-      slot->headers = Setup(slot->easy, request.method, request.url, request.body,
-                            request.headers, slot->sink.get(), &slot->source);
+      slot->headers = Setup(slot->easy, request.method, request.url, request.body, request.headers,
+                            slot->sink.get(), &slot->source);
       slot->busy = true;
       curl_multi_add_handle(multi_, slot->easy);
       ++running;
