@@ -558,7 +558,8 @@ ImportRun TimeImport(const PhotoSet& set, int threads, bool keep, Watcher* watch
   if (!keep) {
     importer->CancelImportCollection(album);
     importer->GetHasImportPhotos();  // the cancel is done
-    importer->Continue();
+    // The queue stays paused: a run kept before this one goes up only when
+    // the upload phase lets it go, within its time.
   }
   return run;
 }
@@ -644,11 +645,18 @@ bool Run() {
         count / one.seconds, one.cpu / one.seconds);
 
     // The upload phase alone: the photos the pool imported go up now.
-    double client = -1, reference = -1, alike = -1;
+    double client = -1, reference = -1, alike = -1, settled = 0;
     std::string busy;
     Replay* replay = nullptr;
     std::map<std::string, fake::FakeUpload> sent;
     {
+      // What the imports left to the cache (the rows of the album one of
+      // them cancelled) is stored, and the disk written, before the time
+      // starts: the phase's first loading reads the cache behind them.
+      auto settle_start = std::chrono::steady_clock::now();
+      cache::CacheManager::GetInstance()->Flush();
+      ::sync();
+      settled = Seconds(settle_start);
       Sink sink(g_service, nullptr, Sink::Originals::kDigested);
       const int uploads = watcher.uploads;
       g_service->ClearRequests();
@@ -698,10 +706,11 @@ bool Run() {
     std::printf(
         "pair %d upload phase: client %.2f s (%.0f MB/s), libcurl %.2f s (%.0f MB/s) one at a "
         "time, %.2f s with as many at once as the client, for the same %d requests, %.1f MB of "
-        "bodies; every photo whole at the service; client threads busy: %s\n",
+        "bodies; every photo whole at the service; client threads busy: %s (the cache's "
+        "writes left before it took %.2f s)\n",
         pair, client, replay->bytes() / 1048576.0 / client, reference,
         replay->bytes() / 1048576.0 / reference, alike, replay->requests(),
-        replay->bytes() / 1048576.0, busy.c_str());
+        replay->bytes() / 1048576.0, busy.c_str(), settled);
     delete replay;
 
     // Import and upload together.
