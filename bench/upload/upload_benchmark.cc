@@ -7,10 +7,15 @@
 // ratio. The upload phase alone (the photos imported, the queue let go) is
 // timed beside libcurl in the same process sending the same requests (the
 // same methods, paths, headers and body bytes, in the order the service got
-// them) one after another on one kept-alive connection. Before anything is
-// timed each side sends one request to the uploads' root, so that the
-// client's cookie database and each side's first connection are opened
-// outside the times.
+// them) one after another on one kept-alive connection, and again with as
+// many at once as the client runs (a photo's thumbnail, display copy and
+// parts up to Brindle::kMaxRunningRequests at a time, on as many kept
+// connections). Neither libcurl side reads, digests or enciphers a file
+// while it is timed: its bodies are rebuilt beforehand, where the client
+// loads each photo (read, digest against its import, enciphered) within
+// its time. Before anything is timed each side sends one request to the
+// uploads' root, so that the client's cookie database and each side's first
+// connection are opened outside the times.
 //
 // Both sides send to the same sink: the fake's upload handlers with the
 // originals only counted and digested (SHA-256) as they arrive, never kept
@@ -21,11 +26,15 @@
 // libcurl's side: the same digests as the client's).
 //
 // BRINDLE_BENCH_PHOTOS sets the number of photos (200 unless set),
-// BRINDLE_BENCH_PAIRS the pairs of each figure (3 unless set).
+// BRINDLE_BENCH_PAIRS the pairs of each figure (3 unless set). Under
+// valgrind --tool=callgrind --instr-atstart=no the first pair's upload
+// phase is counted: the client's in one dump, libcurl's in one per request
+// (or per requests sent together), the rebuilding of bodies left out.
 // Meaningful numbers need a Release tree without sanitizers.
 
 #include <sys/resource.h>
 #include <unistd.h>
+#include <valgrind/callgrind.h>
 
 #include <atomic>
 #include <cctype>
@@ -33,6 +42,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <functional>
 #include <list>
@@ -64,6 +74,7 @@
 #include "core/runtime/event_notification.h"
 #include "core/transfer/import_pool.h"
 #include "core/transfer/photo_importer.h"
+#include "core/transfer/photo_upload_job.h"
 #include "tests/fake_service/fake_service.h"
 #include "tests/fake_service/handler_util.h"
 #include "tests/fake_service/upload_handlers.h"
@@ -274,30 +285,19 @@ class Replay {
   Replay(const std::map<std::string, fake::FakeUpload>& state, const PhotoSet& set)
       : state_(state), set_(set) {}
 
+  // One at a time on one connection.
   double Send(const std::vector<fake::FakeRequest>& requests, curl_reference::Client* curl) {
     double seconds = 0;
     for (const fake::FakeRequest& request : requests) {
       if (request.path.compare(0, 6, "photo/") != 0) continue;
       std::string body;
-      if (!Body(request, &body) || body.size() != request.body_size ||
-          (!request.body_sha256.empty() && bench_report::Sha256(body) != request.body_sha256)) {
-        std::fprintf(stderr, "cannot rebuild the body of %s\n", request.path.c_str());
-        return -1;
-      }
-      const std::string root = request.tls ? g_service->https_root() : g_service->http_root();
-      const std::string origin = root.substr(0, root.find('/', root.find("//") + 2));
-      std::string url = origin + request.full_path;
-      if (!request.raw_query.empty()) url += "?" + request.raw_query;
-      std::vector<std::string> headers;
-      for (const auto& [name, value] : request.headers) {
-        std::string lower = name;
-        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (lower == "host" || lower == "content-length" || lower == "expect" ||
-            lower == "transfer-encoding" || lower == "connection")
-          continue;
-        headers.push_back(name + ": " + value);
-      }
-      const curl_reference::Result result = curl->Send(request.method, url, body, headers);
+      curl_reference::Client::Request sent;
+      if (!Prepare(request, &body, &sent)) return -1;
+      // Under callgrind each request's instructions are a dump of their own
+      // (the rebuilding above left out).
+      CALLGRIND_ZERO_STATS;
+      const curl_reference::Result result = curl->Send(sent.method, sent.url, body, sent.headers);
+      CALLGRIND_DUMP_STATS_AT("libcurl request");
       if (!result.ok) {
         std::fprintf(stderr, "libcurl: %s answered %ld\n", request.path.c_str(), result.status);
         return -1;
@@ -309,10 +309,71 @@ class Replay {
     return seconds;
   }
 
+  // As many at once as the client sends: a photo's first and final
+  // metadata alone, its thumbnail, display copy and parts up to
+  // Brindle::kMaxRunningRequests at a time (each begun as one ends), on
+  // connections kept between them.
+  double SendAlike(const std::vector<fake::FakeRequest>& requests, curl_reference::Client* curl) {
+    double seconds = 0;
+    std::deque<std::string> bodies;
+    std::vector<curl_reference::Client::Request> gathered;
+    auto send = [&](size_t at_once) {
+      CALLGRIND_ZERO_STATS;
+      const curl_reference::Result result = curl->SendTogether(gathered, at_once);
+      CALLGRIND_DUMP_STATS_AT("libcurl requests at once");
+      gathered.clear();
+      bodies.clear();
+      if (!result.ok) {
+        std::fprintf(stderr, "libcurl: a request answered %ld\n", result.status);
+        return false;
+      }
+      seconds += result.seconds;
+      return true;
+    };
+    for (const fake::FakeRequest& request : requests) {
+      if (request.path.compare(0, 6, "photo/") != 0) continue;
+      const bool message = request.path.compare(0, 15, "photo/metadata/") == 0;
+      if (message && !gathered.empty() && !send(Brindle::kMaxRunningRequests)) return -1;
+      bodies.emplace_back();
+      gathered.emplace_back();
+      if (!Prepare(request, &bodies.back(), &gathered.back())) return -1;
+      gathered.back().body = &bodies.back();
+      if (message && !send(1)) return -1;
+    }
+    if (!gathered.empty() && !send(Brindle::kMaxRunningRequests)) return -1;
+    return seconds;
+  }
+
   int requests() const { return requests_; }
   uint64 bytes() const { return bytes_; }
 
  private:
+  // |request|'s body rebuilt and checked against what the service got, and
+  // what libcurl sends for it (its body left for the caller to point at).
+  bool Prepare(const fake::FakeRequest& request, std::string* body,
+               curl_reference::Client::Request* sent) {
+    if (!Body(request, body) || body->size() != request.body_size ||
+        (!request.body_sha256.empty() && bench_report::Sha256(*body) != request.body_sha256)) {
+      std::fprintf(stderr, "cannot rebuild the body of %s\n", request.path.c_str());
+      return false;
+    }
+    const std::string root = request.tls ? g_service->https_root() : g_service->http_root();
+    const std::string origin = root.substr(0, root.find('/', root.find("//") + 2));
+    sent->method = request.method;
+    sent->url = origin + request.full_path;
+    if (!request.raw_query.empty()) sent->url += "?" + request.raw_query;
+    sent->headers.clear();
+    for (const auto& [name, value] : request.headers) {
+      std::string lower = name;
+      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (lower == "host" || lower == "content-length" || lower == "expect" ||
+          lower == "transfer-encoding" || lower == "connection")
+        continue;
+      sent->headers.push_back(name + ": " + value);
+    }
+    return true;
+  }
+
   bool Body(const fake::FakeRequest& request, std::string* body) {
     auto photo_of = [&request](const std::string& prefix, std::string* id) {
       if (request.path.compare(0, prefix.size(), prefix) != 0) return false;
@@ -497,7 +558,8 @@ ImportRun TimeImport(const PhotoSet& set, int threads, bool keep, Watcher* watch
   if (!keep) {
     importer->CancelImportCollection(album);
     importer->GetHasImportPhotos();  // the cancel is done
-    importer->Continue();
+    // The queue stays paused: a run kept before this one goes up only when
+    // the upload phase lets it go, within its time.
   }
   return run;
 }
@@ -562,6 +624,8 @@ bool Run() {
   bench_report::PairedRatio import_ratio("import, pool time", "one file at a time", 0.25);
   bench_report::PairedRatio both_ratio("import + upload, pool time", "one file at a time", 1.0);
   bench_report::PairedRatio upload_ratio("upload phase, client time", "libcurl in-process", 1.5);
+  bench_report::PairedRatio alike_ratio("upload phase, client time",
+                                        "libcurl in-process, as many at once", 1.5);
   for (int pair = 0; pair < pairs; ++pair) {
     // The import alone, the pool's run kept for the upload phase.
     ImportRun one, pool;
@@ -581,19 +645,31 @@ bool Run() {
         count / one.seconds, one.cpu / one.seconds);
 
     // The upload phase alone: the photos the pool imported go up now.
-    double client = -1, reference = -1;
+    double client = -1, reference = -1, alike = -1, settled = 0;
     std::string busy;
     Replay* replay = nullptr;
     std::map<std::string, fake::FakeUpload> sent;
     {
+      // What the imports left to the cache (the rows of the album one of
+      // them cancelled) is stored, and the disk written, before the time
+      // starts: the phase's first loading reads the cache behind them.
+      auto settle_start = std::chrono::steady_clock::now();
+      cache::CacheManager::GetInstance()->Flush();
+      ::sync();
+      settled = Seconds(settle_start);
       Sink sink(g_service, nullptr, Sink::Originals::kDigested);
       const int uploads = watcher.uploads;
       g_service->ClearRequests();
       const std::map<int, bench_report::ThreadCpu> threads_before = bench_report::ThreadsCpu();
+      // Under callgrind (--instr-atstart=no) the first pair's upload phase
+      // and libcurl's requests are counted, each side in dumps of its own.
+      if (pair == 0) CALLGRIND_START_INSTRUMENTATION;
+      CALLGRIND_ZERO_STATS;
       auto start = std::chrono::steady_clock::now();
       Brindle::PhotoImporter::GetInstance()->Continue();
       watcher.WaitFor(-1, uploads + count);
       client = Seconds(start);
+      CALLGRIND_DUMP_STATS_AT("client upload phase");
       busy = UploadThreadsBusy(threads_before, client);
       sent = SinkState(sink);
       if (!AllWhole(sent, set)) client = -1;
@@ -609,20 +685,32 @@ bool Run() {
         reference = -1;
       }
     }
-    if (client < 0 || reference < 0) {
+    if (client >= 0 && reference >= 0) {
+      // And with as many at once as the client, to another fresh sink.
+      Sink again(g_service, nullptr, Sink::Originals::kDigested);
+      alike = replay->SendAlike(requests, &curl);
+      if (alike >= 0 && !SameAtService(sent, SinkState(again))) {
+        std::fprintf(stderr, "the service holds something else after libcurl's requests\n");
+        alike = -1;
+      }
+    }
+    if (pair == 0) CALLGRIND_STOP_INSTRUMENTATION;
+    if (client < 0 || reference < 0 || alike < 0) {
       std::printf("pair %d upload phase: not whole (%s); no time counted\n", pair,
                   client < 0 ? "client" : "libcurl");
       delete replay;
       return false;
     }
     upload_ratio.Add(client, reference);
+    alike_ratio.Add(client, alike);
     std::printf(
-        "pair %d upload phase: client %.2f s (%.0f MB/s), libcurl %.2f s (%.0f MB/s) for "
-        "the same %d requests, %.1f MB of bodies; every photo whole at the service; "
-        "client threads busy: %s\n",
+        "pair %d upload phase: client %.2f s (%.0f MB/s), libcurl %.2f s (%.0f MB/s) one at a "
+        "time, %.2f s with as many at once as the client, for the same %d requests, %.1f MB of "
+        "bodies; every photo whole at the service; client threads busy: %s (the cache's "
+        "writes left before it took %.2f s)\n",
         pair, client, replay->bytes() / 1048576.0 / client, reference,
-        replay->bytes() / 1048576.0 / reference, replay->requests(), replay->bytes() / 1048576.0,
-        busy.c_str());
+        replay->bytes() / 1048576.0 / reference, alike, replay->requests(),
+        replay->bytes() / 1048576.0, busy.c_str(), settled);
     delete replay;
 
     // Import and upload together.
@@ -650,6 +738,7 @@ bool Run() {
   import_ratio.Print(1, "s");
   both_ratio.Print(1, "s");
   upload_ratio.Print(1, "s");
+  alike_ratio.Print(1, "s");
   return true;
 }
 

@@ -72,7 +72,7 @@ void CurlMessagePump::Run(Delegate* delegate) {
   // started it goes on.
   CURLM* const handle = multi();
   for (;;) {
-    bool did_work = delegate->DoWork();
+    bool did_work = RunQueuedTasks(delegate);
     if (!keep_running_) break;
     did_work |= DoCurlWork();
     if (!keep_running_) break;
@@ -101,6 +101,15 @@ void CurlMessagePump::Run(Delegate* delegate) {
   --run_depth_;
   keep_running_ = outer_keep_running;
   g_current_pump = outer_pump;
+}
+
+bool CurlMessagePump::RunQueuedTasks(Delegate* delegate) {
+  bool did_work = false;
+  for (int i = 0; i < kMaxTasksPerTurn && keep_running_; ++i) {
+    if (!delegate->DoWork()) break;
+    did_work = true;
+  }
+  return did_work;
 }
 
 void CurlMessagePump::Quit() { keep_running_ = false; }

@@ -22,8 +22,8 @@ class URLRequest;
 // loop starts.
 void InitializeCurl();
 
-// The network thread's message pump: between tasks it drives libcurl's multi
-// interface, and it waits in curl_multi_poll bounded by the next delayed
+// The network thread's message pump: between runs of the tasks queued it
+// drives libcurl's multi interface, and it waits in curl_multi_poll bounded by the next delayed
 // task and by libcurl's own timers. ScheduleWork wakes it with
 // curl_multi_wakeup, from any thread.
 //
@@ -41,6 +41,13 @@ class CurlMessagePump : public base::MessagePump {
   static const int kMaxConnectionsPerOrigin = 6;
   // The longest wait between two looks at running transfers.
   static const int kTransferCheckMs = 1000;
+  // Tasks run in a row before libcurl is driven again. A turn of libcurl
+  // may write a body of hundreds of kilobytes per transfer; a request's next
+  // step (its start, the read that ends it and hands the answer on) is a
+  // task, and waiting a turn for each would hold every request up by the
+  // others' writing. The bound keeps a task that posts itself again from
+  // stalling the transfers.
+  static const int kMaxTasksPerTurn = 64;
 
   CurlMessagePump();
 
@@ -80,6 +87,8 @@ class CurlMessagePump : public base::MessagePump {
  private:
   ~CurlMessagePump() override;
 
+  // Runs the tasks queued (at most kMaxTasksPerTurn); whether one ran.
+  bool RunQueuedTasks(Delegate* delegate);
   // curl_multi_perform, completion messages, then the requests' events.
   bool DoCurlWork();
   bool DispatchDirty();
