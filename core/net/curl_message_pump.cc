@@ -128,29 +128,32 @@ void CurlMessagePump::ScheduleDelayedWork(const base::TimeTicks& delayed_work_ti
 }
 
 // static
-void CurlMessagePump::ServiceReturned() {
+void CurlMessagePump::ServiceReturned(base::TimeTicks heard_before) {
   const int64 now = base::TimeTicks::Now().ToInternalValue();
   std::lock_guard<std::mutex> hold(g_pumps_mutex);
   for (CurlMessagePump* pump : Pumps()) {
+    pump->heard_before_.store(heard_before.ToInternalValue());
     pump->returned_at_.store(now);
     pump->ScheduleWork();
   }
 }
 
-void CurlMessagePump::SendAgainUnanswered(base::TimeTicks returned_at) {
+void CurlMessagePump::SendAgainUnanswered(base::TimeTicks returned_at,
+                                          base::TimeTicks heard_before) {
   // In the order they were begun; each goes again at the back of its
   // origin's queue or ends, and no delegate is called meanwhile.
   std::vector<URLRequest*> begun(requests_.begin(), requests_.end());
   std::sort(begun.begin(), begun.end(), [](const URLRequest* a, const URLRequest* b) {
     return a->start_sequence() < b->start_sequence();
   });
-  for (URLRequest* request : begun) request->SendAgainIfUnanswered(returned_at);
+  for (URLRequest* request : begun) request->SendAgainIfUnanswered(returned_at, heard_before);
 }
 
 bool CurlMessagePump::DoCurlWork() {
   bool did_work = false;
   if (const int64 returned = returned_at_.exchange(0)) {
-    SendAgainUnanswered(base::TimeTicks::FromInternalValue(returned));
+    SendAgainUnanswered(base::TimeTicks::FromInternalValue(returned),
+                        base::TimeTicks::FromInternalValue(heard_before_.load()));
     did_work = true;
   }
   if (!active_per_origin_.empty()) {

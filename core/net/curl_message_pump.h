@@ -72,17 +72,23 @@ class CurlMessagePump : public base::MessagePump {
   // |request| has something to tell its delegate.
   void MarkDirty(URLRequest* request);
 
-  // The service answered again after trouble (any thread): every pump, at
-  // its next turn, sends again what went unanswered until now.
-  static void ServiceReturned();
+  // The service answered again after trouble (any thread), its last answer
+  // before having come at |heard_before| (null: none): every pump, at its
+  // next turn, sends again what went unanswered until now.
+  static void ServiceReturned(base::TimeTicks heard_before);
   // Every transfer begun before |returned_at| that has received no byte of
   // its reply is called off, its connection closed. It goes again on a
   // fresh connection when sending it twice can do no harm: nothing of it
   // was sent yet, its method is GET, HEAD, PUT or DELETE, or it carries
-  // LOAD_SAFE_TO_REPEAT; any other ends with ERR_REPLY_LOST. Transfers
-  // waiting for a connection of their origin are left to go in their turn.
-  // The pump's thread only.
-  void SendAgainUnanswered(base::TimeTicks returned_at);
+  // LOAD_SAFE_TO_REPEAT. Any other ends with ERR_REPLY_LOST, but only when
+  // its bytes went out after the service's last answer before the return
+  // (|heard_before|) and before the return: they may have been lost in the
+  // drop. One that went out earlier reached a live service that answered
+  // others since, and one that went out after the return reached it too:
+  // either is merely slow, and is left to its own limits rather than risk
+  // being applied twice. Transfers waiting for a connection of their origin
+  // are left to go in their turn. The pump's thread only.
+  void SendAgainUnanswered(base::TimeTicks returned_at, base::TimeTicks heard_before);
 
  private:
   ~CurlMessagePump() override;
@@ -101,6 +107,8 @@ class CurlMessagePump : public base::MessagePump {
   // The time of the service's last return not yet acted on (0: none), set
   // from any thread.
   std::atomic<int64> returned_at_{0};
+  // The service's last answer before that return (0: none).
+  std::atomic<int64> heard_before_{0};
   base::TimeTicks delayed_work_time_;
   int run_depth_ = 0;
 

@@ -56,8 +56,9 @@ struct AnswerState {
   Reach reach = Reach::kReachable;
   // Why it is not kReachable.
   Cause cause = Cause::kNoAnswer;
-  // Answers seen so far.
+  // Answers seen so far, the last at |last_answer_at| (null: none yet).
   uint64 answers = 0;
+  base::TimeTicks last_answer_at;
   // The probe.
   bool probing = false;
   CallerLoop probe_loop;
@@ -178,7 +179,9 @@ void Probe::Send(uint64 round) {
   if (m_request) m_request->Detach();
   m_request = new ReplyCollector(this);
   // Out already: a probe that hangs (a network that swallows packets) is
-  // called off when the next one is due.
+  // called off when the next one is due. In every state the probe's own
+  // deadline (net::PROBE_TRANSFER) ends it within a few seconds, so that a
+  // service in doubt is found unreachable as soon in such a network.
   if (unreachable) ArmTimer(round, token);
   scoped_refptr<Transfer::WSClient> client = make ? make() : nullptr;
   if (!m_request->Start(client)) {
@@ -328,9 +331,12 @@ void ServiceAnswers::NoteRequestEnded(int status_code, const net::URLRequestStat
   g_network_down.store(false);
   std::vector<Waiter> woken;
   bool returned = false;
+  base::TimeTicks heard_before;
   {
     std::lock_guard<std::mutex> hold(state.mutex);
     ++state.answers;
+    heard_before = state.last_answer_at;
+    state.last_answer_at = base::TimeTicks::Now();
     returned = state.reach == Reach::kUnreachable;
     state.reach = Reach::kReachable;
     if (state.busy) state.EndRound();
@@ -345,7 +351,7 @@ void ServiceAnswers::NoteRequestEnded(int status_code, const net::URLRequestStat
   }
   // Requests sent while the network dropped what was sent wait on dead
   // connections: they go again now, before the work woken here adds more.
-  if (returned) net::CurlMessagePump::ServiceReturned();
+  if (returned) net::CurlMessagePump::ServiceReturned(heard_before);
   // Posted outside the lock; a closure whose loop has ended, or that was
   // called off, is dropped here.
   for (Waiter& waiter : woken) {
@@ -483,6 +489,7 @@ void ServiceAnswers::ResetForTesting() {
   std::lock_guard<std::mutex> hold(state.mutex);
   state.reach = Reach::kReachable;
   state.cause = Cause::kNoAnswer;
+  state.last_answer_at = base::TimeTicks();
   state.EndRound();
   dropped.swap(state.waiting);
 }

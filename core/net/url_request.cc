@@ -440,8 +440,9 @@ void URLRequest::AttachTransfer() {
   low_speed_limited_ = low_speed.min_bytes() > 0;
   low_speed_ = StallWatch(low_speed.period, low_speed.min_bytes());
   low_speed_.Start(now);
-  TransferPace pace = transfer_kind_ == BULK_TRANSFER ? URLRequestContext::kDefaultBulkPace
-                                                      : URLRequestContext::kDefaultMessagePace;
+  TransferPace pace = transfer_kind_ == BULK_TRANSFER    ? URLRequestContext::kDefaultBulkPace
+                      : transfer_kind_ == PROBE_TRANSFER ? URLRequestContext::kDefaultProbePace
+                                                         : URLRequestContext::kDefaultMessagePace;
   if (context_) pace = context_->transfer_pace(transfer_kind_);
   deadline_ = TransferDeadline(pace);
   deadline_.Start(DeadlineNow(), upload_size_);
@@ -491,6 +492,7 @@ void URLRequest::AttachTransfer() {
     fresh_connection_ = false;
   }
   attached_at_ = base::TimeTicks::Now();
+  sent_at_ = may_have_sent_ ? attached_at_ : base::TimeTicks();
 
   CURLMcode rc = Curl().multi_add_handle(pump_->multi(), e);
   if (rc != CURLM_OK) {
@@ -548,7 +550,7 @@ bool URLRequest::SafeToRepeat() const {
          IsMethod(method_, "DELETE") || (load_flags_ & LOAD_SAFE_TO_REPEAT) != 0;
 }
 
-bool URLRequest::SendAgainIfUnanswered(base::TimeTicks returned_at) {
+bool URLRequest::SendAgainIfUnanswered(base::TimeTicks returned_at, base::TimeTicks heard_before) {
   // Only a transfer under way, begun before the return, with no byte of a
   // reply: one that heard from the other side has a live connection, and
   // its own limits watch it.
@@ -557,6 +559,15 @@ bool URLRequest::SendAgainIfUnanswered(base::TimeTicks returned_at) {
     return false;
   }
   if (may_have_sent_ && !SafeToRepeat()) {
+    // Its bytes went out to a service that answered after them (before the
+    // trouble, or at the return itself): they reached it, and it may still
+    // be working on them. Called off, it could be applied twice by whoever
+    // sends it again; its own limits watch it.
+    if (sent_at_ >= returned_at || (!heard_before.is_null() && sent_at_ < heard_before)) {
+      LOG(INFO) << "Request to " << url().SpecForLogging()
+                << " went out to a live service and waits for its reply.";
+      return false;
+    }
     LOG(WARNING) << "Request to " << url().SpecForLogging()
                  << " had no reply when the service answered again; it is not sent twice.";
     Fail(ERR_REPLY_LOST);
@@ -915,7 +926,11 @@ void URLRequest::SetCertificateTimeForTesting(base::Time time) {
 
 int URLRequest::PrereqCallback(void* userdata, char* conn_primary_ip, char* conn_local_ip,
                                int conn_primary_port, int conn_local_port) {
-  static_cast<URLRequest*>(userdata)->may_have_sent_ = true;
+  URLRequest* request = static_cast<URLRequest*>(userdata);
+  if (!request->may_have_sent_) {
+    request->may_have_sent_ = true;
+    request->sent_at_ = base::TimeTicks::Now();
+  }
   return CURL_PREREQFUNC_OK;
 }
 

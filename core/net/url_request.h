@@ -210,12 +210,13 @@ class URLRequest {
   int64 start_sequence() const { return start_sequence_; }
   void AttachTransfer();
   void OnPumpDestroyed();
-  // The service answered again at |returned_at| after trouble: a transfer
-  // attached before then that has received no byte of its reply is called
-  // off (see CurlMessagePump::SendAgainUnanswered) and goes again on a
-  // fresh connection, or ends with ERR_REPLY_LOST when it may have been
-  // sent and could be applied twice. Answers whether it was called off.
-  bool SendAgainIfUnanswered(base::TimeTicks returned_at);
+  // The service answered again at |returned_at| after trouble, having last
+  // answered at |heard_before| (null: never): a transfer attached before
+  // then that has received no byte of its reply is called off (see
+  // CurlMessagePump::SendAgainUnanswered) and goes again on a fresh
+  // connection, or ends with ERR_REPLY_LOST when it may have been sent and
+  // could be applied twice. Answers whether it was called off.
+  bool SendAgainIfUnanswered(base::TimeTicks returned_at, base::TimeTicks heard_before);
 
  private:
   struct TransferState;
@@ -294,8 +295,10 @@ class URLRequest {
   int64 start_sequence_ = 0;
   base::TimeTicks attached_at_;  // when the current transfer got its handle
   // Something of the current transfer may have gone out (its connection
-  // was made or reused and the request was about to be written).
+  // was made or reused and the request was about to be written), from
+  // |sent_at_| on (the attachment's time when libcurl cannot tell).
   bool may_have_sent_ = false;
+  base::TimeTicks sent_at_;
   // The next transfer opens a connection of its own instead of reusing one.
   bool fresh_connection_ = false;
   std::string header_block_;  // the lines of the current response head

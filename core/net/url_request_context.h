@@ -16,7 +16,11 @@ enum TransferKind {
   MESSAGE_TRANSFER = 0,
   // Photo data and files, either way: large, and slow links must carry them.
   BULK_TRANSFER = 1,
-  TRANSFER_KIND_COUNT = 2,
+  // The light question whether the service answers at all: tiny, and what
+  // waits on the network waits for its answer, so it has a short deadline of
+  // its own whatever the other kinds allow.
+  PROBE_TRANSFER = 2,
+  TRANSFER_KIND_COUNT = 3,
 };
 
 // The least pace of a transfer: |bytes_per_second| on average over every
@@ -85,6 +89,10 @@ class URLRequestContext : public base::RefCountedThreadSafe<URLRequestContext> {
   // day for a message, more for a photo.
   static constexpr TransferPace kDefaultMessagePace = {4096, base::TimeDelta::FromSeconds(120)};
   static constexpr TransferPace kDefaultBulkPace = {2048, base::TimeDelta::FromSeconds(120)};
+  // A probe that has no answer within a few seconds counts as none: in a
+  // network that drops what is sent nothing else ends it sooner than the
+  // stall limit.
+  static constexpr TransferPace kDefaultProbePace = {4096, base::TimeDelta::FromSeconds(3)};
   TransferPace transfer_pace(TransferKind kind) const;
   // Tests change the paces; a rate of 0 turns a kind's deadline off.
   void set_transfer_pace(TransferKind kind, TransferPace pace);
@@ -103,8 +111,10 @@ class URLRequestContext : public base::RefCountedThreadSafe<URLRequestContext> {
   std::string ca_bundle_path_;
   base::TimeDelta connect_timeout_ = base::TimeDelta::FromSeconds(kDefaultConnectTimeoutSeconds);
   base::TimeDelta stall_timeout_ = base::TimeDelta::FromSeconds(kDefaultStallTimeoutSeconds);
-  LowSpeedLimit low_speed_[TRANSFER_KIND_COUNT] = {kDefaultMessageLowSpeed, kDefaultBulkLowSpeed};
-  TransferPace pace_[TRANSFER_KIND_COUNT] = {kDefaultMessagePace, kDefaultBulkPace};
+  LowSpeedLimit low_speed_[TRANSFER_KIND_COUNT] = {kDefaultMessageLowSpeed, kDefaultBulkLowSpeed,
+                                                   kDefaultMessageLowSpeed};
+  TransferPace pace_[TRANSFER_KIND_COUNT] = {kDefaultMessagePace, kDefaultBulkPace,
+                                             kDefaultProbePace};
 };
 
 }  // namespace net

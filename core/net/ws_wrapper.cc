@@ -468,7 +468,7 @@ WSWrapper::ClientRef WSWrapper::CheckUpdate(const std::string& version) {
 }
 
 WSWrapper::ClientRef WSWrapper::ProbeService() {
-  return Build("GET", HTTPS_ROOT, std::string(), HeadersT(), 0, NO_KEY);
+  return Build("GET", HTTPS_ROOT, std::string(), HeadersT(), 0, NO_KEY, net::PROBE_TRANSFER);
 }
 
 WSWrapper::ClientRef WSWrapper::DownloadUrl(const std::string& url) {

@@ -5,7 +5,9 @@
 #include "base/logging.h"
 #include "base/once_closure.h"
 #include "base/utf_string_conversions.h"
+#include "core/net/net_errors.h"
 #include "core/net/network_retry.h"
+#include "core/net/url_request_status.h"
 #include "core/net/ws_wrapper.h"
 #include "core/runtime/brindle_thread.h"
 #include "core/runtime/event_notification.h"
@@ -105,6 +107,10 @@ void CollectionImporter::OnGetCollection(const scoped_refptr<Protobuf::Collectio
 }
 
 void CollectionImporter::CreateCollectionOnServer() {
+  if (m_atService == AtService::kMaybeMade && !m_isEvent && m_transport) {
+    LookUpOnServer();
+    return;
+  }
   scoped_refptr<Protobuf::Collection> collection(new Protobuf::Collection);
   collection->set_id(m_collectionID.ToBytes());
   collection->set_name(WideToUTF8(m_name));
@@ -118,12 +124,47 @@ void CollectionImporter::CreateCollectionOnServer() {
   if (m_request) m_request->Detach();
   m_request = new ReplyCollector(this);
   m_request->ExpectMessage("Protobuf.Collection");
+  m_asking = Asking::kCreate;
   if (!m_request->Start(client)) {
     m_request = nullptr;
+    m_asking = Asking::kNothing;
     m_checking = false;
     LOG(ERROR) << "CollectionImporter::CreateCollectionOnServer: the request cannot start";
     m_host->OnCollectionNotSettled(m_collectionID, false);
   }
+}
+
+void CollectionImporter::LookUpOnServer() {
+  if (m_request) m_request->Detach();
+  m_request = new ReplyCollector(this);
+  m_request->ExpectMessage("Protobuf.CollectionList");
+  m_asking = Asking::kLookUp;
+  if (!m_request->Start(m_transport->GetAlbums())) {
+    m_request = nullptr;
+    m_asking = Asking::kNothing;
+    m_checking = false;
+    LOG(ERROR) << "CollectionImporter::LookUpOnServer: the request cannot start";
+    m_host->OnCollectionNotSettled(m_collectionID, false);
+  }
+}
+
+void CollectionImporter::OnLookUpCompleted(ReplyCollector* reply) {
+  scoped_refptr<Protobuf::CollectionList> albums = reply->Message<Protobuf::CollectionList>();
+  if (!reply->succeeded() || !albums) {
+    // Still unknown: asked again at the next try, as a create would be.
+    m_checking = false;
+    m_host->OnCollectionNotSettled(m_collectionID, KindOfFailure(*reply) == FailureKind::kRefused);
+    return;
+  }
+  m_atService = AtService::kNotMade;
+  for (const Protobuf::Collection& album : albums->collection()) {
+    if (!(UniqueID::FromBytes(album.id()) == m_collectionID)) continue;
+    LOG(INFO) << "CollectionImporter: the album whose reply was lost is at the service";
+    OnCollectionCreated(scoped_refptr<Protobuf::Collection>(new Protobuf::Collection(album)));
+    return;
+  }
+  // The lost create never took effect: it goes now.
+  CreateCollectionOnServer();
 }
 
 void CollectionImporter::OnCollectionCreated(const scoped_refptr<Protobuf::Collection>& reply) {
@@ -144,6 +185,16 @@ void CollectionImporter::OnReplyCompleted(ReplyCollector* reply) {
   if (reply != m_request.get()) return;  // an earlier request
   scoped_refptr<ReplyCollector> request;
   request.swap(m_request);
+  const Asking asked = m_asking;
+  m_asking = Asking::kNothing;
+  if (asked == Asking::kLookUp) {
+    OnLookUpCompleted(reply);
+    return;
+  }
+  // Called off at the service's return after it went out: it may have been
+  // applied, and is not sent again before the service is asked.
+  if (reply->request_status().os_error() == net::ERR_REPLY_LOST)
+    m_atService = AtService::kMaybeMade;
   // A collection of another id does not settle the request.
   scoped_refptr<Protobuf::Collection> collection = reply->Message<Protobuf::Collection>();
   if (collection && collection->has_id() &&

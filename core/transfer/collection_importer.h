@@ -78,11 +78,26 @@ class CollectionImporter : public base::RefCountedThreadSafe<CollectionImporter>
   friend class base::RefCountedThreadSafe<CollectionImporter>;
   ~CollectionImporter() override;
 
+  // What the service may hold of the collection before it is asked to
+  // create it (again).
+  enum class AtService {
+    kNotMade,    // no create of it is known to have taken effect
+    kMaybeMade,  // a create went out and its reply was lost: the service
+                 // may have made it, and a second create could make it twice
+  };
+  // The request on its way.
+  enum class Asking { kNothing, kCreate, kLookUp };
+
   void OnGetCollection(const scoped_refptr<Protobuf::Collection>& collection);
+  // Creates the collection on the service; an album that may be made
+  // already is looked up first (LookUpOnServer).
   void CreateCollectionOnServer();
+  // Asks the service's own albums whether the album is among them.
+  void LookUpOnServer();
   void OnCollectionCreated(const scoped_refptr<Protobuf::Collection>& reply);
-  // ReplyCollector::Owner: the create request ended.
+  // ReplyCollector::Owner: the create request or the look-up ended.
   void OnReplyCompleted(ReplyCollector* reply) override;
+  void OnLookUpCompleted(ReplyCollector* reply);
 
   Host* const m_host;
   ImportCache* const m_cache;
@@ -98,6 +113,8 @@ class CollectionImporter : public base::RefCountedThreadSafe<CollectionImporter>
   bool m_gone;
   // A cache read or a create request is on its way.
   bool m_checking;
+  AtService m_atService = AtService::kNotMade;
+  Asking m_asking = Asking::kNothing;
 
   DISALLOW_COPY_AND_ASSIGN(CollectionImporter);
 };

@@ -1,0 +1,433 @@
+// The probe and the service's return in a network that drops what is sent
+// (time on the test clock and the transfers' deadline clock, moved by the
+// tests):
+// - a probe sent while the service is only in doubt ends at its own short
+//   deadline, so the service is found unreachable then and its return seen
+//   within seconds;
+// - at the return, a create that reached the live service (it answered
+//   others after it went) is not called off, and one whose reply was lost
+//   is looked up before it is sent again: the service makes the album once;
+// - a request of which not a byte went out (its TLS handshake never ended)
+//   goes again on a fresh connection and is answered.
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/time.h"
+#include "core/net/io_thread.h"
+#include "core/net/net_errors.h"
+#include "core/net/network_retry.h"
+#include "core/net/reply_collector.h"
+#include "core/net/url_request.h"
+#include "core/net/url_request_context.h"
+#include "core/net/ws_wrapper.h"
+#include "core/proto/Protobuf.pb.h"
+#include "tests/fake_service/message_handlers.h"
+#include "tests/image/test_images.h"
+#include "tests/outages/cut_clock.h"
+#include "tests/outages/outage.h"
+#include "tests/upload/upload_test_util.h"
+
+namespace upload_test {
+namespace {
+
+using Brindle::ServiceAnswers;
+
+const UniqueID kSlowAlbum(5101, 3);
+const UniqueID kLostAlbum(5102, 3);
+
+// The transfers' deadlines run on the test's retry clock.
+std::atomic<base::ManualRetryClock*> g_test_clock{nullptr};
+base::TimeTicks TestClockNow() {
+  base::ManualRetryClock* clock = g_test_clock.load();
+  // Never the null time: a deadline started at 0 would look unset.
+  return base::TimeTicks::FromInternalValue(((clock ? clock->now_ms() : 0) + 1) * 1000);
+}
+
+// What the network does to a request on its way to the service.
+enum class Fate {
+  kAnswer,         // it gets through and is answered
+  kBreak,          // its connection breaks before the reply's body
+  kDrop,           // it is dropped: nothing ever comes back
+  kApplyThenDrop,  // it reaches the service, which carries it out, and the
+                   // reply is dropped
+};
+
+// A request of the test's own, sent from the Worker, and what became of it.
+struct OwnRequest : public Brindle::ReplyCollector::Owner {
+  void OnReplyCompleted(Brindle::ReplyCollector* reply) override {
+    status_code = reply->status_code();
+    error = reply->request_status().os_error();
+    ended = true;
+  }
+  std::atomic<bool> ended{false};
+  std::atomic<int> status_code{0};
+  std::atomic<int> error{0};
+  scoped_refptr<Brindle::ReplyCollector> request;
+};
+
+// A door on a port of its own in front of the service: during the outage it
+// accepts connections and says nothing on them (a TLS handshake through it
+// never ends); once opened, each new connection is carried to the service.
+class SilentDoor {
+ public:
+  explicit SilentDoor(int service_port) : service_port_(service_port) {
+    listen_fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = Loopback(0);
+    if (listen_fd_ < 0 || bind(listen_fd_, Address(&address), sizeof(address)) != 0 ||
+        listen(listen_fd_, 8) != 0) {
+      ADD_FAILURE() << "the door cannot listen";
+      return;
+    }
+    socklen_t length = sizeof(address);
+    getsockname(listen_fd_, Address(&address), &length);
+    port_ = ntohs(address.sin_port);
+    acceptor_ = std::thread([this]() { Accept(); });
+  }
+  ~SilentDoor() {
+    stopping_ = true;
+    shutdown(listen_fd_, SHUT_RDWR);
+    if (acceptor_.joinable()) acceptor_.join();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      for (int fd : fds_) shutdown(fd, SHUT_RDWR);
+    }
+    for (std::thread& relay : relays_) relay.join();
+    for (int fd : fds_) close(fd);
+    if (listen_fd_ >= 0) close(listen_fd_);
+  }
+  SilentDoor(const SilentDoor&) = delete;
+  SilentDoor& operator=(const SilentDoor&) = delete;
+
+  int port() const { return port_; }
+  int accepted() const { return accepted_.load(); }
+  // New connections reach the service from now on.
+  void Open() { open_ = true; }
+
+ private:
+  static sockaddr_in Loopback(int port) {
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    return address;
+  }
+  static sockaddr* Address(sockaddr_in* address) { return reinterpret_cast<sockaddr*>(address); }
+
+  void Accept() {
+    for (;;) {
+      const int fd = accept(listen_fd_, nullptr, nullptr);
+      if (fd < 0 || stopping_) {
+        if (fd >= 0) close(fd);
+        return;
+      }
+      ++accepted_;
+      std::lock_guard<std::mutex> lock(mutex_);
+      fds_.push_back(fd);
+      if (!open_) continue;  // silent: held open, never read or written
+      const int service_fd = socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in service = Loopback(service_port_);
+      if (service_fd < 0) continue;
+      fds_.push_back(service_fd);
+      if (connect(service_fd, Address(&service), sizeof(service)) != 0) continue;
+      relays_.emplace_back([fd, service_fd]() { Relay(fd, service_fd); });
+    }
+  }
+
+  // Carries bytes both ways until either side ends.
+  static void Relay(int a, int b) {
+    char buffer[16384];
+    for (;;) {
+      pollfd fds[2] = {{a, POLLIN, 0}, {b, POLLIN, 0}};
+      if (poll(fds, 2, -1) <= 0) return;
+      for (int i = 0; i < 2; ++i) {
+        if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        const ssize_t got = read(fds[i].fd, buffer, sizeof(buffer));
+        if (got <= 0) {
+          shutdown(a, SHUT_RDWR);
+          shutdown(b, SHUT_RDWR);
+          return;
+        }
+        const int to = i == 0 ? b : a;
+        for (ssize_t sent = 0; sent < got;) {
+          const ssize_t n = write(to, buffer + sent, static_cast<size_t>(got - sent));
+          if (n <= 0) return;
+          sent += n;
+        }
+      }
+    }
+  }
+
+  const int service_port_;
+  int listen_fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::atomic<bool> open_{false};
+  std::atomic<int> accepted_{0};
+  std::mutex mutex_;
+  std::vector<int> fds_;
+  std::vector<std::thread> relays_;
+  std::thread acceptor_;
+};
+
+class ProbeReturnTest : public UploadTest {
+ protected:
+  void SetUp() override {
+    UploadTest::SetUp();
+    g_test_clock = retry_clock_.get();
+    net::SetDeadlineClockForTesting(&TestClockNow);
+    service_.SetInterceptor([this](const fake::FakeRequest& request, const fake::Handler& next) {
+      const Fate fate = FateOf(request);
+      if (fate == Fate::kAnswer) return next(request);
+      if (fate == Fate::kApplyThenDrop) next(request);
+      if (fate != Fate::kBreak) {
+        ++dropped_;
+        if (request.path.empty()) ++probes_dropped_;
+        fake::FakeResponse silent;
+        silent.swallow = true;
+        return silent;
+      }
+      fake::FakeResponse broken = fake::FakeResponse::Text(200, std::string());
+      broken.Header("Content-Length", "64");
+      broken.close = true;
+      return broken;
+    });
+    // The service's own albums, as a look-up asks for them.
+    service_.AddHandler("GET", "albums", [this](const fake::FakeRequest& request) {
+      Protobuf::CollectionList albums;
+      for (const auto& made : upload_->Collections()) {
+        Protobuf::Collection* album = albums.add_collection();
+        album->set_id(made.first);
+        album->set_name(made.second);
+      }
+      return fake::MessageResponse(service_, albums, service_.KeyOf(request));
+    });
+    service_.AddHandler("", "lost", [](const fake::FakeRequest&) {
+      return fake::FakeResponse::Text(200, "answered");
+    });
+  }
+  void TearDown() override {
+    upload_->ReleaseHeld();
+    service_.Stop();
+    service_.SetInterceptor(nullptr);
+    net::SetDeadlineClockForTesting(nullptr);
+    g_test_clock = nullptr;
+    UploadTest::TearDown();
+  }
+
+  Fate FateOf(const fake::FakeRequest& request) {
+    std::lock_guard<std::mutex> lock(fate_mutex_);
+    return fate_ ? fate_(request) : Fate::kAnswer;
+  }
+  void SetFate(std::function<Fate(const fake::FakeRequest&)> fate) {
+    std::lock_guard<std::mutex> lock(fate_mutex_);
+    fate_ = std::move(fate);
+  }
+  void EveryRequest(Fate fate) {
+    SetFate([fate](const fake::FakeRequest&) { return fate; });
+  }
+
+  // Only the service's return ends a lost request: no stall limit, pace or
+  // connect time-out of its own does.
+  void KeepConnectsUntilTheReturn() {
+    outage_test::KeepLostRequestsUntilTheReturn();
+    base::WaitableEvent done(true, false);
+    ASSERT_TRUE(Transfer::GetIOThreadProxy()->PostTask(FROM_HERE, [&done]() {
+      Transfer::GetRequestContext()->set_connect_timeout(base::TimeDelta::FromSeconds(3600));
+      done.Signal();
+    }));
+    done.Wait();
+  }
+
+  void Send(OwnRequest* own, const std::string& method, const std::string& url) {
+    OnWorker([&]() {
+      Transfer::ResourceLoaderBridge::RequestInfo info;
+      info.method = method;
+      info.url = GURL(url);
+      WSWrapper::ClientRef client = WSWrapper::GetInstance()->CreateClient(info);
+      if (method == "POST") client->SetUploadData("body of " + url);
+      own->request = new Brindle::ReplyCollector(own);
+      own->request->Start(client);
+    });
+  }
+  void Drop(OwnRequest* own) {
+    OnWorker([own]() {
+      if (own->request) own->request->Detach();
+      own->request = nullptr;
+    });
+  }
+
+  // Work waits on the network, and a request breaks: the service's reach
+  // is in doubt, and the probe asks.
+  void ARequestBreaks() {
+    OnWorker([]() { ServiceAnswers::WaitForAnswer(FROM_HERE, []() {}); });
+    OwnRequest broken;
+    Send(&broken, "GET", service_.http_root() + "albums");
+    RunUntil([&]() { return broken.ended.load(); });
+    Drop(&broken);
+  }
+  // The network is cut: a request breaks, and the probe with it.
+  void TheNetworkGoesOut() {
+    EveryRequest(Fate::kBreak);
+    ARequestBreaks();
+    RunUntil([]() { return ServiceAnswers::ServiceUnreachable(); });
+  }
+  // The network comes back: the time on the test clock until the service's
+  // return is seen, moved on only to the probes due.
+  int64 TimeToReturn() {
+    EveryRequest(Fate::kAnswer);
+    const int64 restored = retry_clock_->now_ms();
+    for (;;) {
+      RunUntil([]() {
+        return !ServiceAnswers::ServiceUnreachable() || ServiceAnswers::NextProbeWaits();
+      });
+      if (!ServiceAnswers::ServiceUnreachable()) break;
+      retry_clock_->AdvanceToNext();
+      OnWorker([]() {});
+    }
+    return retry_clock_->now_ms() - restored;
+  }
+
+  // What waits on the test clock is there and nothing is on its way.
+  bool ClockWaits() { return retry_clock_->pending() > 0 && !ServiceAnswers::ProbeOnItsWay(); }
+  // The time on the test clock until |done| photos in all are up, moved on
+  // only to what waits on it.
+  int64 TimeToUpload(int done) {
+    const int64 start = retry_clock_->now_ms();
+    for (;;) {
+      const auto all_done = [&]() { return recorder_.CountStatus(Brindle::UPLOAD_DONE) >= done; };
+      if (!WaitUntil([&]() { return all_done() || ClockWaits(); }, std::chrono::minutes(2))) {
+        ADD_FAILURE() << "the queue neither finished nor waited on the clock";
+        return outage_test::kHourMs;
+      }
+      if (all_done()) break;
+      retry_clock_->AdvanceToNext();
+      OnWorker([]() {});
+    }
+    return retry_clock_->now_ms() - start;
+  }
+
+  // A photo imported into |album|, which the service does not have yet.
+  void AppendPhotoTo(const UniqueID& album, const std::string& name) {
+    cache_.AddCollection(album, name, true);
+    Append(album, {WriteFile(name + ".jpg", image_test::MakeJpeg(64, 48, 70))});
+  }
+
+  // Another request of the program is answered: the service lives.
+  void AnotherRequestIsAnswered() {
+    OwnRequest other;
+    Send(&other, "GET", service_.http_root() + "lost/other");
+    RunUntil([&]() { return other.ended.load(); });
+    EXPECT_EQ(200, other.status_code.load());
+    Drop(&other);
+  }
+
+  std::mutex fate_mutex_;
+  std::function<Fate(const fake::FakeRequest&)> fate_;
+  std::atomic<int> dropped_{0};
+  // Of those, the probes (the service's root).
+  std::atomic<int> probes_dropped_{0};
+};
+
+// The network drops everything while the service is only in doubt: the
+// probe then sent hears nothing, and its own deadline ends it (no stall limit
+// or pace of the other requests would). The service is found unreachable
+// once that deadline passes on the clock, and when the network returns the
+// next probe sees it within five seconds.
+TEST_F(ProbeReturnTest, AProbeInDoubtEndsAtItsDeadlineAndTheReturnIsSeenSoon) {
+  KeepConnectsUntilTheReturn();
+  // New connections through the dropping network break; what is sent on
+  // one that is made is dropped.
+  SetFate([](const fake::FakeRequest& request) {
+    return request.path == "albums" ? Fate::kBreak : Fate::kDrop;
+  });
+  ARequestBreaks();
+  RunUntil([this]() { return probes_dropped_.load() == 1; });
+  EXPECT_FALSE(ServiceAnswers::ServiceUnreachable());
+
+  retry_clock_->Advance(net::URLRequestContext::kDefaultProbePace.allowance.InMilliseconds() + 1);
+  RunUntil([]() { return ServiceAnswers::ServiceUnreachable(); });
+  EXPECT_EQ(Brindle::WaitReason::kNetwork, ServiceAnswers::Trouble());
+
+  EXPECT_LE(TimeToReturn(), 5000);
+}
+
+// A create of an album reaches the live service, which thinks about it; the
+// service answers others after it went; then the network is cut and comes
+// back. At the service's return the create is not called off: its reply
+// comes when the service is done, and the album is made once.
+TEST_F(ProbeReturnTest, ASlowCreateAtTheReturnIsNotMadeTwice) {
+  upload_->HoldNext(fake::UploadRequest::kAlbum);
+  AppendPhotoTo(kSlowAlbum, "慢");
+  ASSERT_TRUE(upload_->WaitForHeld(1));
+  AnotherRequestIsAnswered();
+
+  TheNetworkGoesOut();
+  EXPECT_LE(TimeToReturn(), 5000);
+  upload_->ReleaseHeld();
+
+  EXPECT_LE(TimeToUpload(1), 5000);
+  EXPECT_EQ(1, upload_->create_requests());
+  EXPECT_EQ(1u, upload_->Collections().count(kSlowAlbum.ToBytes()));
+  EXPECT_EQ(0, recorder_.Count(Heard::UPLOAD_ERROR));
+}
+
+// A create of an album goes out into a network that has begun to drop what
+// is sent: the service makes the album, and its reply is lost. At the
+// service's return the create ends without its reply; before it goes again
+// the queue asks the service's albums, finds it there, and the photo goes
+// into it: the album is made once.
+TEST_F(ProbeReturnTest, ACreateWhoseReplyWasLostIsLookedUpBeforeItGoesAgain) {
+  KeepConnectsUntilTheReturn();
+  SetFate([](const fake::FakeRequest& request) {
+    return request.method == "POST" && request.path == "album" ? Fate::kApplyThenDrop
+                                                               : Fate::kBreak;
+  });
+  AppendPhotoTo(kLostAlbum, "丢");
+  RunUntil([this]() { return upload_->create_requests() == 1 && dropped_.load() == 1; });
+  ARequestBreaks();
+  RunUntil([]() { return ServiceAnswers::ServiceUnreachable(); });
+
+  EXPECT_LE(TimeToReturn(), 5000);
+  EXPECT_LE(TimeToUpload(1), 5000);
+  EXPECT_EQ(1, upload_->create_requests());
+  EXPECT_EQ(1u, upload_->Collections().count(kLostAlbum.ToBytes()));
+  EXPECT_EQ(0, recorder_.Count(Heard::UPLOAD_ERROR));
+}
+
+// A create is sent while the network is out, through a door that accepts
+// its connection and never answers its TLS handshake: not a byte of the
+// request went out. At the service's return it goes again on a fresh
+// connection, which now reaches the service, and is answered once.
+TEST_F(ProbeReturnTest, ARequestOfWhichNothingWentOutGoesAgainAtTheReturn) {
+  KeepConnectsUntilTheReturn();
+  SilentDoor door(service_.port());
+  TheNetworkGoesOut();
+  OwnRequest create;
+  Send(&create, "POST", "https://127.0.0.1:" + std::to_string(door.port()) + "/brindle/lost/post");
+  RunUntil([&]() { return door.accepted() == 1; });
+
+  door.Open();
+  EXPECT_LE(TimeToReturn(), 5000);
+  RunUntil([&]() { return create.ended.load(); });
+  EXPECT_EQ(200, create.status_code.load());
+  EXPECT_EQ(net::OK, create.error.load());
+  EXPECT_EQ(2, door.accepted());
+  EXPECT_EQ(1u, service_.RequestsFor("lost/post").size());
+  Drop(&create);
+}
+
+}  // namespace
+}  // namespace upload_test
