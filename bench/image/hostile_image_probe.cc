@@ -9,6 +9,7 @@
 //
 // Meaningful numbers need a Release tree without sanitizers.
 
+#include <math.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -19,6 +20,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/file_path.h"
 #include "base/file_util.h"
@@ -78,6 +80,41 @@ std::string TiledLosslessDng(int width, int height, int tile, int bits) {
 }
 
 std::string WithoutLastByte(const std::string& bytes) { return bytes.substr(0, bytes.size() - 1); }
+
+void AppendPng(png_structp png, png_bytep data, png_size_t length) {
+  static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<char*>(data), length);
+}
+void FlushPng(png_structp) {}
+
+// An RGB PNG as a photo is saved: smooth colours with a few levels of
+// noise, libpng's default filters and compression, so that its image data
+// is mostly literals and short matches.
+std::string PhotoPng(int width, int height) {
+  std::string out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_set_write_fn(png, &out, &AppendPng, &FlushPng);
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  std::vector<png_byte> row(static_cast<size_t>(width) * 3);
+  uint32_t seed = 1;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      for (int c = 0; c < 3; ++c) {
+        seed = seed * 1664525u + 1013904223u;
+        const double level = 0.5 + 0.25 * sin(x * 0.003 * (c + 1) + y * 0.002) +
+                             0.2 * cos((x + y) * 0.0007 * (c + 2));
+        const int value = static_cast<int>(level * 255) + static_cast<int>((seed >> 24) % 7) - 3;
+        row[static_cast<size_t>(x) * 3 + c] = static_cast<png_byte>(std::clamp(value, 0, 255));
+      }
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
 
 const std::map<std::string, std::function<std::string()>>& Cases() {
   static const auto* cases = new std::map<std::string, std::function<std::string()>>{
@@ -203,6 +240,7 @@ const std::map<std::string, std::function<std::string()>>& Cases() {
          return image_test::MakeBandPng(
              {.width = 7300, .height = 5500, .color_type = PNG_COLOR_TYPE_RGB, .bit_depth = 8});
        }},
+      {"png-photo-24mp", [] { return PhotoPng(6000, 4000); }},
       {"png-rgb16-24mp",
        [] {
          return image_test::MakeBandPng(
