@@ -34,6 +34,7 @@ namespace {
 using Brindle::ServiceAnswers;
 using outage_test::kHourMs;
 using outage_test::Outage;
+using outage_test::OwnRequest;
 
 const UniqueID kAlbum(3101, 9);
 // The steps in which time passes while the network is out.
@@ -42,21 +43,6 @@ const int64 kStepMs = 60000;
 bool StartsWith(const std::string& text, const std::string& prefix) {
   return text.rfind(prefix, 0) == 0;
 }
-
-// A request of the test's own, sent from the Worker, and what became of it.
-struct OwnRequest : public Brindle::ReplyCollector::Owner {
-  void OnReplyCompleted(Brindle::ReplyCollector* reply) override {
-    status_code = reply->status_code();
-    error = reply->request_status().os_error();
-    kind = Brindle::KindOfFailure(*reply);
-    ended = true;
-  }
-  std::atomic<bool> ended{false};
-  std::atomic<int> status_code{0};
-  std::atomic<int> error{0};
-  std::atomic<Brindle::FailureKind> kind{Brindle::FailureKind::kNone};
-  scoped_refptr<Brindle::ReplyCollector> request;
-};
 
 class LongOutageTest : public UploadTest {
  protected:
@@ -195,21 +181,11 @@ class LongOutageTest : public UploadTest {
   void Send(OwnRequest* own, const std::string& method, const std::string& path,
             int load_flags = 0) {
     OnWorker([&]() {
-      Transfer::ResourceLoaderBridge::RequestInfo info;
-      info.method = method;
-      info.url = GURL(service_.http_root() + path);
-      info.load_flags = load_flags;
-      WSWrapper::ClientRef client = WSWrapper::GetInstance()->CreateClient(info);
-      if (method == "POST" || method == "PUT") client->SetUploadData("body of " + path);
-      own->request = new Brindle::ReplyCollector(own);
-      own->request->Start(client);
+      outage_test::StartOwnRequest(own, method, service_.http_root() + path, load_flags);
     });
   }
   void Drop(OwnRequest* own) {
-    OnWorker([own]() {
-      if (own->request) own->request->Detach();
-      own->request = nullptr;
-    });
+    OnWorker([own]() { outage_test::DropOwnRequest(own); });
   }
 
   // Requests under "lost/" are answered when the network lets them through;

@@ -27,9 +27,62 @@
 #include "base/waitable_event.h"
 #include "core/net/brindle_request_context.h"
 #include "core/net/io_thread.h"
+#include "core/net/network_retry.h"
+#include "core/net/reply_collector.h"
+#include "core/net/ws_wrapper.h"
 #include "tests/fake_service/fake_service.h"
 
 namespace outage_test {
+
+// The network drops what was sent: the connection stays open and silent.
+inline fake::FakeResponse Dropped() {
+  fake::FakeResponse silent;
+  silent.swallow = true;
+  return silent;
+}
+
+// The head promises a body that never comes: the connection breaks.
+inline fake::FakeResponse Broken() {
+  fake::FakeResponse broken = fake::FakeResponse::Text(200, std::string());
+  broken.Header("Content-Length", "64");
+  broken.close = true;
+  return broken;
+}
+
+// A request of a test's own, and what became of it.
+struct OwnRequest : public Brindle::ReplyCollector::Owner {
+  void OnReplyCompleted(Brindle::ReplyCollector* reply) override {
+    status_code = reply->status_code();
+    error = reply->request_status().os_error();
+    kind = Brindle::KindOfFailure(*reply);
+    ended = true;
+  }
+  std::atomic<bool> ended{false};
+  std::atomic<int> status_code{0};
+  std::atomic<int> error{0};
+  std::atomic<Brindle::FailureKind> kind{Brindle::FailureKind::kNone};
+  scoped_refptr<Brindle::ReplyCollector> request;
+};
+
+// Sends |method| |url| with |load_flags| for |own| (a POST or PUT with a
+// body). The Worker's thread.
+inline void StartOwnRequest(OwnRequest* own, const std::string& method, const std::string& url,
+                            int load_flags = 0) {
+  Transfer::ResourceLoaderBridge::RequestInfo info;
+  info.method = method;
+  info.url = GURL(url);
+  info.load_flags = load_flags;
+  WSWrapper::ClientRef client = WSWrapper::GetInstance()->CreateClient(info);
+  if (method == "POST" || method == "PUT") client->SetUploadData("body of " + url);
+  own->request = new Brindle::ReplyCollector(own);
+  own->request->Start(client);
+}
+
+// Lets |own|'s request go. The Worker's thread.
+inline void DropOwnRequest(OwnRequest* own) {
+  if (own->request) own->request->Detach();
+  own->request = nullptr;
+}
 
 class Outage {
  public:
@@ -45,15 +98,9 @@ class Outage {
       if (mode == kRefuse) return fake::FakeResponse::Text(status_.load(), "busy");
       if (mode == kSwallow && Swallows(request)) {
         ++swallowed_;
-        fake::FakeResponse silent;
-        silent.swallow = true;
-        return silent;
+        return Dropped();
       }
-      // The head promises a body that never comes: the connection breaks.
-      fake::FakeResponse broken = fake::FakeResponse::Text(200, std::string());
-      broken.Header("Content-Length", "64");
-      broken.close = true;
-      return broken;
+      return Broken();
     });
   }
   ~Outage() {

@@ -44,6 +44,7 @@ namespace upload_test {
 namespace {
 
 using Brindle::ServiceAnswers;
+using outage_test::OwnRequest;
 
 const UniqueID kSlowAlbum(5101, 3);
 const UniqueID kLostAlbum(5102, 3);
@@ -63,19 +64,6 @@ enum class Fate {
   kDrop,           // it is dropped: nothing ever comes back
   kApplyThenDrop,  // it reaches the service, which carries it out, and the
                    // reply is dropped
-};
-
-// A request of the test's own, sent from the Worker, and what became of it.
-struct OwnRequest : public Brindle::ReplyCollector::Owner {
-  void OnReplyCompleted(Brindle::ReplyCollector* reply) override {
-    status_code = reply->status_code();
-    error = reply->request_status().os_error();
-    ended = true;
-  }
-  std::atomic<bool> ended{false};
-  std::atomic<int> status_code{0};
-  std::atomic<int> error{0};
-  scoped_refptr<Brindle::ReplyCollector> request;
 };
 
 // A door on a port of its own in front of the service: during the outage it
@@ -192,17 +180,10 @@ class ProbeReturnTest : public UploadTest {
       const Fate fate = FateOf(request);
       if (fate == Fate::kAnswer) return next(request);
       if (fate == Fate::kApplyThenDrop) next(request);
-      if (fate != Fate::kBreak) {
-        ++dropped_;
-        if (request.path.empty()) ++probes_dropped_;
-        fake::FakeResponse silent;
-        silent.swallow = true;
-        return silent;
-      }
-      fake::FakeResponse broken = fake::FakeResponse::Text(200, std::string());
-      broken.Header("Content-Length", "64");
-      broken.close = true;
-      return broken;
+      if (fate == Fate::kBreak) return outage_test::Broken();
+      ++dropped_;
+      if (request.path.empty()) ++probes_dropped_;
+      return outage_test::Dropped();
     });
     // The service's own albums, as a look-up asks for them.
     service_.AddHandler("GET", "albums", [this](const fake::FakeRequest& request) {
@@ -252,21 +233,10 @@ class ProbeReturnTest : public UploadTest {
   }
 
   void Send(OwnRequest* own, const std::string& method, const std::string& url) {
-    OnWorker([&]() {
-      Transfer::ResourceLoaderBridge::RequestInfo info;
-      info.method = method;
-      info.url = GURL(url);
-      WSWrapper::ClientRef client = WSWrapper::GetInstance()->CreateClient(info);
-      if (method == "POST") client->SetUploadData("body of " + url);
-      own->request = new Brindle::ReplyCollector(own);
-      own->request->Start(client);
-    });
+    OnWorker([&]() { outage_test::StartOwnRequest(own, method, url); });
   }
   void Drop(OwnRequest* own) {
-    OnWorker([own]() {
-      if (own->request) own->request->Detach();
-      own->request = nullptr;
-    });
+    OnWorker([own]() { outage_test::DropOwnRequest(own); });
   }
 
   // Work waits on the network, and a request breaks: the service's reach
@@ -325,6 +295,15 @@ class ProbeReturnTest : public UploadTest {
     Append(album, {WriteFile(name + ".jpg", image_test::MakeJpeg(64, 48, 70))});
   }
 
+  // Within five seconds the photo goes up into |album|, which the service
+  // was asked to make once and holds.
+  void ExpectMadeOnceAndThePhotoIn(const UniqueID& album) {
+    EXPECT_LE(TimeToUpload(1), 5000);
+    EXPECT_EQ(1, upload_->create_requests());
+    EXPECT_EQ(1u, upload_->Collections().count(album.ToBytes()));
+    EXPECT_EQ(0, recorder_.Count(Heard::UPLOAD_ERROR));
+  }
+
   // Another request of the program is answered: the service lives.
   void AnotherRequestIsAnswered() {
     OwnRequest other;
@@ -378,10 +357,7 @@ TEST_F(ProbeReturnTest, ASlowCreateAtTheReturnIsNotMadeTwice) {
   EXPECT_LE(TimeToReturn(), 5000);
   upload_->ReleaseHeld();
 
-  EXPECT_LE(TimeToUpload(1), 5000);
-  EXPECT_EQ(1, upload_->create_requests());
-  EXPECT_EQ(1u, upload_->Collections().count(kSlowAlbum.ToBytes()));
-  EXPECT_EQ(0, recorder_.Count(Heard::UPLOAD_ERROR));
+  ExpectMadeOnceAndThePhotoIn(kSlowAlbum);
 }
 
 // A create of an album goes out into a network that has begun to drop what
@@ -401,10 +377,7 @@ TEST_F(ProbeReturnTest, ACreateWhoseReplyWasLostIsLookedUpBeforeItGoesAgain) {
   RunUntil([]() { return ServiceAnswers::ServiceUnreachable(); });
 
   EXPECT_LE(TimeToReturn(), 5000);
-  EXPECT_LE(TimeToUpload(1), 5000);
-  EXPECT_EQ(1, upload_->create_requests());
-  EXPECT_EQ(1u, upload_->Collections().count(kLostAlbum.ToBytes()));
-  EXPECT_EQ(0, recorder_.Count(Heard::UPLOAD_ERROR));
+  ExpectMadeOnceAndThePhotoIn(kLostAlbum);
 }
 
 // A create is sent while the network is out, through a door that accepts
