@@ -445,8 +445,11 @@ struct RunFigures {
 
 class BenchHooks : public e2e::RootKeepingHooks {
  public:
-  BenchHooks(BenchApplication* app, const UniqueID& album, size_t count, RunFigures* figures)
-      : app_(app), album_(album), count_(count), figures_(figures) {}
+  BenchHooks(BenchApplication* app, const UniqueID& album, size_t count, RunFigures* figures,
+             Brindle::PasswordKeyring* keyring)
+      : app_(app), album_(album), count_(count), figures_(figures), keyring_(keyring) {}
+
+  Brindle::PasswordKeyring* GetKeyring() override { return keyring_; }
 
   void OnMainUIReady() override {
     QTimer::singleShot(0, [this] {
@@ -525,6 +528,7 @@ class BenchHooks : public e2e::RootKeepingHooks {
   UniqueID album_;
   size_t count_;
   RunFigures* figures_;
+  Brindle::PasswordKeyring* const keyring_;
 };
 
 void PrintFigure(const char* what, double value, const char* unit, double goal) {
@@ -548,15 +552,13 @@ int RunMain(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
   PathService::Override(base::DIR_EXE, exe_dir);
   Brindle::InMemoryPasswordKeyring keyring;
-  Brindle::PasswordKeyring::SetForTesting(&keyring);
 
   const UniqueID album = UniqueID::FromBytes(DemoAlbumId(large ? "large" : "hundred"));
   const size_t count = large ? fake::DemoWorld::kLargeAlbumPhotos : kHundredPhotos;
   RunFigures figures;
-  BenchHooks hooks(&app, album, count, &figures);
+  BenchHooks hooks(&app, album, count, &figures, &keyring);
   const int code = RunApplication(&hooks);
   app.set_trace(nullptr);
-  Brindle::PasswordKeyring::SetForTesting(nullptr);
 
   std::printf("  %s album, %s (%d wheel steps to the end and back):\n",
               large ? "10,000-photo" : "100-photo", label.c_str(), figures.steps);

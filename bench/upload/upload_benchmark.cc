@@ -662,7 +662,6 @@ int main(int argc, char** argv) {
   g_loop = &loop;
   BrindleThread ui(BrindleThread::UI, &loop);
   Brindle::InMemoryPasswordKeyring keyring;
-  Brindle::PasswordKeyring::SetForTesting(&keyring);
 
   g_service = loopback_bench::StartFakeService();
   if (!g_service) return 1;
@@ -677,7 +676,7 @@ int main(int argc, char** argv) {
                        "\", \"transfer_iv\": \"" + g_service->transfer_iv() + "\"}";
   file_util::WriteFile(exe.Append("data").Append("ProviderConfig.json"), config.data(),
                        static_cast<int>(config.size()));
-  Brindle::DataLayerOwner owner;
+  Brindle::DataLayerOwner owner(&keyring);
   if (!DataManagerContext::Initialize(g_dir->Append("data folder"))) return 1;
   RunOnWorker([]() { DataManagerContext::OnLogin(L"8080"); });
 
@@ -686,7 +685,6 @@ int main(int argc, char** argv) {
   DataManagerContext::Shutdown();
   loop.RunAllPending();
   g_service->Stop();
-  Brindle::PasswordKeyring::SetForTesting(nullptr);
   file_util::Delete(*g_dir, true);
   return ran ? 0 : 1;
 }

@@ -42,7 +42,8 @@ class AccountData {
   virtual void GetLastAccount(LastAccountCallback callback) = 0;
   virtual void GetCurrentAccount(int64* user_id, std::wstring* login_id,
                                  std::wstring* account_type) = 0;
-  // The signed-in user's id; -1 until a log-in succeeded.
+  // The signed-in user's id; -1 until a log-in succeeded; after a log-out,
+  // the last signed-in user's until the next log-in.
   virtual int64 CurrentUserId() = 0;
   virtual void GetUserTasks(UserTasksCallback callback) = 0;
 

@@ -117,6 +117,7 @@ int RunApplication(AppShellHooks* hooks, const std::optional<std::string>& log_f
     // layer's parts.
     ProgramRoot::Options options;
     options.data_layer = hooks->GetDataLayer();
+    options.keyring = hooks->GetKeyring();
     options.make_controller = [hooks](const ControllerParts& parts) {
       return hooks->CreateController(parts);
     };

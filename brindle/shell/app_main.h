@@ -13,6 +13,9 @@
 #include "core/cache/cache_notice.h"
 
 class DataLayer;
+namespace Brindle {
+class PasswordKeyring;
+}
 class ProgramRoot;
 class WorkflowController;
 
@@ -52,6 +55,9 @@ class AppShellHooks {
   // The data layer the program talks to (not owned; it outlives the run);
   // default null: the program root's own over the data layer's services.
   virtual DataLayer* GetDataLayer() { return nullptr; }
+  // The keyring of remembered passwords (not owned; it outlives the run);
+  // default null: the desktop keyring.
+  virtual Brindle::PasswordKeyring* GetKeyring() { return nullptr; }
   // The controller, made by the root from its parts (default: the
   // program's own).
   virtual scoped_refptr<WorkflowController> CreateController(const ControllerParts& parts);

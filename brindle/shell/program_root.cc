@@ -23,7 +23,8 @@ MainUIHub::Parts HubParts(PageNavigator* navigator, ViewMakers* makers,
 }  // namespace
 
 ProgramRoot::ProgramRoot(const Options& options)
-    : own_data_layer_(options.data_layer ? nullptr
+    : data_owner_(options.keyring),
+      own_data_layer_(options.data_layer ? nullptr
                                          : std::make_unique<RealDataLayer>(DataServices{
                                                data_owner_.registry(), data_owner_.context(),
                                                data_owner_.transport()})),

@@ -97,6 +97,9 @@ class ProgramRoot {
     // Makes the controller; empty: no controller (the pages then have no
     // shell commands).
     ControllerMaker make_controller;
+    // The remembered passwords (not owned; it outlives the root); null: the
+    // desktop keyring.
+    Brindle::PasswordKeyring* keyring = nullptr;
   };
 
   // The program's: its own data layer and modules, no controller.

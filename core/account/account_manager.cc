@@ -94,9 +94,11 @@ class UninitializeTask {
 
 }  // namespace internal
 
-AccountManager::AccountManager(AccountPlaces* places, WSWrapper* transport)
+AccountManager::AccountManager(AccountPlaces* places, WSWrapper* transport,
+                               PasswordKeyring* keyring)
     : m_places(places),
       m_transport(transport),
+      m_keyring(keyring),
       m_accountDB(nullptr),
       m_accountDBOpened(false),
       m_metaTable(nullptr),
@@ -161,7 +163,7 @@ void AccountManager::AsyncLoginWithToken(std::wstring version,
                                          std::string token, bool remember) {
   std::string password;
   if (token.empty() ||
-      !PasswordKeyring::Get()->Lookup(account->login_id(), account->account_type(), &password)) {
+      !m_keyring->Lookup(account->login_id(), account->account_type(), &password)) {
     LOG(WARNING) << "No remembered password is kept for the account.";
     OnLoginFailed(LOGIN_STATUS_WRONG_PASSWORD, nullptr);
     return;
@@ -268,7 +270,7 @@ void AccountManager::SaveAccount(scoped_refptr<Protobuf::Account> account, bool 
   // The message is shared with the UI thread: it is only read here.
   const std::string& login_id = account->login_id();
   const std::string& account_type = account->account_type();
-  PasswordKeyring* keyring = PasswordKeyring::Get();
+  PasswordKeyring* keyring = m_keyring;
   std::string token;
   if (remember && !password.empty() && keyring->Store(login_id, account_type, password)) {
     token = AccountDB::kKeyringTokenMarker;
@@ -391,7 +393,7 @@ bool AccountManager::EnsureAccountDB() {
     CHECK(!m_uninitialize);
     return false;
   }
-  m_accountDB = new AccountDB(m_places->AccountDataFolder(), PasswordKeyring::Get());
+  m_accountDB = new AccountDB(m_places->AccountDataFolder(), m_keyring);
   m_metaTable = m_accountDB->meta_table();
   m_accountDBOpened = m_accountDB->Init();
   return m_accountDBOpened;

@@ -30,6 +30,7 @@ class WSWrapper;
 namespace Brindle {
 
 class AccountPlaces;
+class PasswordKeyring;
 
 namespace internal {
 class LoginRequest;
@@ -58,8 +59,8 @@ class UserTaskNames : public base::RefCountedThreadSafe<UserTaskNames> {
 // to the UI thread reaches it through its weak pointers.
 //
 // Built with its parts: the places of the data layer it runs in (the account
-// database's folder, the switch to the signed-in user) and the service's
-// request factory; both outlive it.
+// database's folder, the switch to the signed-in user), the service's
+// request factory and the keyring of remembered passwords; all outlive it.
 class AccountManager : private ReplyCollector::Owner {
  public:
   enum LoginStatus : int {
@@ -82,7 +83,7 @@ class AccountManager : private ReplyCollector::Owner {
       base::RepeatingCallback<void(const std::wstring&, const std::string&, const std::string&)>;
   using UserTasksCallback = base::RepeatingCallback<void(scoped_refptr<UserTaskNames>)>;
 
-  AccountManager(AccountPlaces* places, WSWrapper* transport);
+  AccountManager(AccountPlaces* places, WSWrapper* transport, PasswordKeyring* keyring);
   ~AccountManager();
 
   static AccountManager* GetInstance();
@@ -133,6 +134,7 @@ class AccountManager : private ReplyCollector::Owner {
 
   AccountPlaces* const m_places;
   WSWrapper* const m_transport;
+  PasswordKeyring* const m_keyring;
   AccountDB* m_accountDB;
   bool m_accountDBOpened;
   sql::MetaTable* m_metaTable;

@@ -4,7 +4,6 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <string>
 #include <type_traits>
 
@@ -16,8 +15,6 @@
 namespace Brindle {
 
 namespace {
-
-std::atomic<PasswordKeyring*> g_testKeyring{nullptr};
 
 // libsecret is loaded at run time (a missing library only means passwords
 // are not remembered): its header gives the types and the signatures of the
@@ -67,17 +64,6 @@ void LogError(const char* what, GError* error, ErrorFreeFn error_free) {
 }
 
 }  // namespace
-
-// static
-PasswordKeyring* PasswordKeyring::Get() {
-  PasswordKeyring* keyring = g_testKeyring.load();
-  if (keyring) return keyring;
-  static SecretServiceKeyring* secret_service = new SecretServiceKeyring;
-  return secret_service;
-}
-
-// static
-void PasswordKeyring::SetForTesting(PasswordKeyring* keyring) { g_testKeyring.store(keyring); }
 
 struct SecretServiceKeyring::Library {
   void* handle = nullptr;

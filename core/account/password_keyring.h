@@ -13,7 +13,9 @@ namespace Brindle {
 // Where remembered passwords live: the desktop keyring, never the database.
 // Entries are keyed by (login id, account-type key), both UTF-8. Calls may
 // block (the Secret Service is reached over D-Bus); the data layer makes them
-// on its Worker and DB threads.
+// on its Worker and DB threads. The data layer's owner holds the keyring and
+// hands it to the account manager (core/context/data_layer_owner.h): the
+// Secret Service, or the one it is built with (tests: an in-memory one).
 class PasswordKeyring {
  public:
   virtual ~PasswordKeyring() {}
@@ -26,12 +28,6 @@ class PasswordKeyring {
                       std::string* password) = 0;
   // Forgets the account's password; true when none is kept afterwards.
   virtual bool Remove(const std::string& login_id, const std::string& account_type) = 0;
-
-  // The keyring the data layer uses: the Secret Service unless a test set
-  // another one.
-  static PasswordKeyring* Get();
-  // Replaces the keyring (not owned; null restores the Secret Service).
-  static void SetForTesting(PasswordKeyring* keyring);
 };
 
 // The desktop keyring through libsecret, loaded when first needed. Without

@@ -8,8 +8,9 @@
 
 namespace Brindle {
 
-DataLayerOwner::DataLayerOwner()
-    : context_(this),
+DataLayerOwner::DataLayerOwner(PasswordKeyring* keyring)
+    : keyring_(keyring ? keyring : &secret_service_),
+      context_(this),
       push_(&transport_),
       daily_(&transport_),
       invite_(&transport_),
@@ -60,6 +61,7 @@ UserSession::Parts DataLayerOwner::SessionParts() {
   parts.transport = &transport_;
   parts.hub = &hub_;
   parts.places = &places_;
+  parts.keyring = keyring_;
   return parts;
 }
 

@@ -10,6 +10,8 @@
 // What lives as long as the owner (the process, in the program: the program
 // root holds it):
 //
+//   keyring    the remembered passwords: the desktop keyring (Secret
+//              Service), or the one the owner is built with (tests)
 //   context    DataManagerContext: the Worker and DB threads (started and
 //              stopped by Initialize and Shutdown), the data and user
 //              folders, the provider settings
@@ -34,6 +36,7 @@
 #include "base/basictypes.h"
 #include "core/account/account_places.h"
 #include "core/account/invite_manager.h"
+#include "core/account/password_keyring.h"
 #include "core/account/push_message_manager.h"
 #include "core/context/data_layer_parts.h"
 #include "core/context/data_manager_context.h"
@@ -46,12 +49,15 @@ namespace Brindle {
 
 class DataLayerOwner : public DataLayerParts {
  public:
-  DataLayerOwner();
+  // |keyring|: the remembered passwords (not owned; outlives the owner);
+  // null: the desktop keyring.
+  explicit DataLayerOwner(PasswordKeyring* keyring = nullptr);
   // The data layer should have stopped (DataManagerContext::Shutdown); a
   // session still open then is left to the process's end, as its managers
   // may expect running threads.
   ~DataLayerOwner() override;
 
+  PasswordKeyring* keyring() { return keyring_; }
   DataManagerContext* context() { return &context_; }
   WSWrapper* transport() { return &transport_; }
   EventNotification* hub() override { return &hub_; }
@@ -85,6 +91,8 @@ class DataLayerOwner : public DataLayerParts {
 
   UserSession::Parts SessionParts();
 
+  SecretServiceKeyring secret_service_;
+  PasswordKeyring* const keyring_;
   DataManagerContext context_;
   WSWrapper transport_;
   EventNotification hub_;

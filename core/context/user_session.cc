@@ -21,7 +21,8 @@ void UserSession::MakeMissing() {
   if (!importer_.get()) importer_.Take(new PhotoImporter(parts_.transfer));
   if (!exporter_.get()) exporter_.Take(new PhotoExporter(parts_.transfer));
   if (!sync_.get()) sync_.Take(new SyncManager(SyncPartsOf()));
-  if (!account_.get()) account_.Take(new AccountManager(parts_.places, parts_.transport));
+  if (!account_.get())
+    account_.Take(new AccountManager(parts_.places, parts_.transport, parts_.keyring));
   if (!profile_.get()) profile_.Take(new ProfileManager(parts_.transport));
 }
 

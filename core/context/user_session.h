@@ -45,6 +45,7 @@ namespace Brindle {
 class AccountManager;
 class AccountPlaces;
 class EventNotification;
+class PasswordKeyring;
 class PhotoExporter;
 class PhotoImporter;
 class PhotoProvider;
@@ -90,7 +91,8 @@ class UserSession {
     TransferParts transfer;  // the queues' parts
     WSWrapper* transport = nullptr;
     EventNotification* hub = nullptr;
-    AccountPlaces* places = nullptr;  // the account manager's
+    AccountPlaces* places = nullptr;     // the account manager's
+    PasswordKeyring* keyring = nullptr;  // the account manager's
   };
 
   // UI thread: makes the queues, sync, account and profile.

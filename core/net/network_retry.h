@@ -83,6 +83,19 @@ inline bool FailurePasses(FailureKind kind) {
 
 // The outcomes of the requests, as the service answered them or not. Any
 // thread.
+//
+// The rule: this is the one state of the process that is not a part of the
+// data layer's owner. It says what the one network (the network thread, its
+// connections, core/net/io_thread.h) and the one service found, so there is
+// one for the process, as there is one network thread: every request notes
+// its end here (ReplyCollector, the runs and jobs that judge a reply), and
+// what waits on the service reads it (NetworkRetry, the export job, the
+// GUI's data layer); its return wakes the curl pumps
+// (net::CurlMessagePump::ServiceReturned). It holds no manager and no user's
+// data: a log-out does not reset it (the service's reach stays what it was),
+// and only the data layer's start and end change whether it probes
+// (StartProbing, StopProbing). Tests forget it between cases
+// (ResetForTesting, the UI loop fixture's SetUp and TearDown).
 class ServiceAnswers {
  public:
   // The pause between two probes while the service is not known to answer:

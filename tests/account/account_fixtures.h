@@ -51,7 +51,7 @@ class ProfileManagerTest : public data_layer_test::UILoopTest {
   // Deletes the manager (as log-out does) and builds the next one.
   void NewManager() {
     owned_.reset();
-    owned_ = std::make_unique<ProfileManager>(WSWrapper::GetInstance());
+    owned_ = std::make_unique<ProfileManager>(transport());
     manager_ = owned_.get();
   }
   // What an operation the test builds itself is built with: it answers the
@@ -59,7 +59,7 @@ class ProfileManagerTest : public data_layer_test::UILoopTest {
   Brindle::ProfileOperationParts Parts() const {
     Brindle::ProfileOperationParts parts;
     parts.manager = manager_;
-    parts.transport = WSWrapper::GetInstance();
+    parts.transport = transport();
     return parts;
   }
 
@@ -92,8 +92,7 @@ class AccountServiceTest : public data_layer_test::TempExeDirTest {
   }
 
   void TearDown() override {
-    if (PushMessageManager* push = Brindle::ManagerRegistry::GetInstance()->push_message_manager())
-      push->Stop();
+    push_manager()->Stop();
     DataManagerContext::Shutdown();
     ContactOperation::FailPendingDownloads();
     RunPending();

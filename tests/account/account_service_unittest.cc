@@ -83,7 +83,7 @@ const std::string kNovice = std::string("[") + kNoviceRecord + "]";
 
 TEST_F(AccountServiceTest, PushPollingDeliversAndPollsAgain) {
   PushReceiver receiver;
-  PushMessageManager::GetInstance()->Start(receiver.Messages(), nullptr);
+  push_manager()->Start(receiver.Messages(), nullptr);
   account_->QueuePush(kNovice);
   RunUntil([&] { return receiver.lists.size() == 1; });
   ASSERT_EQ(1u, receiver.lists[0]->size());
@@ -93,7 +93,7 @@ TEST_F(AccountServiceTest, PushPollingDeliversAndPollsAgain) {
   EXPECT_EQ("GET", service_.RequestsFor("userrss/test").back().method);
 
   // Stopped while that poll waits: its answer still arrives.
-  PushMessageManager::GetInstance()->Stop();
+  push_manager()->Stop();
   account_->QueuePush(kNovice);
   RunUntil([&] { return receiver.lists.size() == 2; });
 }
@@ -101,10 +101,10 @@ TEST_F(AccountServiceTest, PushPollingDeliversAndPollsAgain) {
 TEST_F(AccountServiceTest, PushFailureIsReported) {
   PushReceiver receiver;
   account_->QueuePushReply({503, "busy"});
-  PushMessageManager::GetInstance()->Start(receiver.Messages(), receiver.Failures());
+  push_manager()->Start(receiver.Messages(), receiver.Failures());
   RunUntil([&] { return !receiver.failures.empty(); });
   EXPECT_EQ(503, receiver.failures[0]);
-  PushMessageManager::GetInstance()->Stop();
+  push_manager()->Stop();
 }
 
 TEST_F(AccountServiceTest, DailyUpdatesAreDeciphered) {
@@ -152,7 +152,7 @@ TEST_F(AccountServiceTest, ProfileAndSpace) {
   profile.user_id = kUserId;
   account_->SetProfile(profile);
   account_->SetSpace(kUserId, {1024, 10, 20, 2048});
-  ProfileManager* manager = ProfileManager::GetInstance();
+  ProfileManager* manager = profile_manager();
 
   typedef Recorder<bool, scoped_refptr<Protobuf::User>> UserRecorder;
   UserRecorder::Log download;
@@ -192,7 +192,7 @@ TEST_F(AccountServiceTest, ProfileAndSpace) {
 
 TEST_F(AccountServiceTest, PasswordAndEmail) {
   account_->SetPassword("u@x.com", "secret 1&2");
-  ProfileManager* manager = ProfileManager::GetInstance();
+  ProfileManager* manager = profile_manager();
   typedef Recorder<bool, int> CodeRecorder;
   const struct {
     const char* name;
@@ -230,7 +230,7 @@ TEST_F(AccountServiceTest, PasswordAndEmail) {
 
 TEST_F(AccountServiceTest, AvatarUploadAndDownload) {
   const std::string image = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(300, '\0') + "end";
-  ProfileManager* manager = ProfileManager::GetInstance();
+  ProfileManager* manager = profile_manager();
   TopBar top_bar;
   manager->SetHeadPortraitView(&top_bar);
 

@@ -140,7 +140,7 @@ class UILoopTest : public ::testing::Test {
     Brindle::ServiceAnswers::ResetForTesting();
     loop_.reset(new MessageLoop(MessageLoop::TYPE_UI));
     ui_thread_.reset(new BrindleThread(BrindleThread::UI, loop_.get()));
-    data_owner_ = std::make_unique<Brindle::DataLayerOwner>();
+    data_owner_ = std::make_unique<Brindle::DataLayerOwner>(&keyring_);
   }
   void TearDown() override {
     // A session the test began without the data layer's threads.
@@ -244,6 +244,23 @@ class UILoopTest : public ::testing::Test {
   void BeginSession() { data_owner_->BeginSession(); }
   Brindle::UserSession* session() const { return data_owner_->session(); }
 
+  // The parts of this test's own data layer: its owner's, and its session's
+  // managers (null outside a session, the provider also before the
+  // sign-in). A test reads them here, never through the classes' GetInstance().
+  WSWrapper* transport() const { return data_owner_->transport(); }
+  Brindle::EventNotification* event_hub() const { return data_owner_->hub(); }
+  PushMessageManager* push_manager() const { return data_owner_->push(); }
+  Brindle::AccountManager* account_manager() const {
+    return session() ? session()->account() : nullptr;
+  }
+  Brindle::ProfileManager* profile_manager() const {
+    return session() ? session()->profile() : nullptr;
+  }
+  Brindle::SyncManager* sync_manager() const { return session() ? session()->sync() : nullptr; }
+  Brindle::PhotoImporter* importer() const { return session() ? session()->importer() : nullptr; }
+  Brindle::PhotoExporter* exporter() const { return session() ? session()->exporter() : nullptr; }
+  Brindle::PhotoProvider* provider() const { return session() ? session()->provider() : nullptr; }
+
   // How many 1 ms rounds RunUntil gives its condition.
   int run_until_rounds_ = 30000;
   // Whether RunUntil and WaitUntil let the retry clock's time pass while
@@ -253,6 +270,8 @@ class UILoopTest : public ::testing::Test {
   std::unique_ptr<base::ManualRetryClock> retry_clock_;
   std::unique_ptr<MessageLoop> loop_;
   std::unique_ptr<BrindleThread> ui_thread_;
+  // The remembered passwords of the owner's account manager.
+  Brindle::InMemoryPasswordKeyring keyring_;
   std::unique_ptr<Brindle::DataLayerOwner> data_owner_;
 };
 

@@ -34,7 +34,6 @@ class ClockLoginTest : public data_layer_test::TempExeDirTest {
 
   void SetUp() override {
     data_layer_test::TempExeDirTest::SetUp();
-    Brindle::PasswordKeyring::SetForTesting(&keyring_);
     ASSERT_TRUE(service_.Start());
     data_layer_test::AddAccount(&service_, "alice@x.cn", "secret1", 42, "alice");
   }
@@ -42,7 +41,6 @@ class ClockLoginTest : public data_layer_test::TempExeDirTest {
     net::URLRequest::SetCertificateTimeForTesting(base::Time());
     DataManagerContext::Shutdown();
     service_.Stop();
-    Brindle::PasswordKeyring::SetForTesting(nullptr);
     data_layer_test::TempExeDirTest::TearDown();
   }
 
@@ -59,7 +57,6 @@ class ClockLoginTest : public data_layer_test::TempExeDirTest {
     return status;
   }
 
-  Brindle::InMemoryPasswordKeyring keyring_;
   fake::FakeService service_;
 };
 

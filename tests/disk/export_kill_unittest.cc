@@ -99,7 +99,7 @@ TEST_F(ExportKillTest, AKilledExportGoesOnAtTheNextStartAndWritesEachPhotoOnce) 
     ASSERT_TRUE(db_thread->Start());
     std::unique_ptr<cache::CacheManager> cache(new cache::CacheManager(user, user.Append("data")));
     scoped_refptr<Protobuf::TaskList> rows = Rows(cache.get());
-    exporter_.reset(new Brindle::PhotoExporter(export_test::ExportParts(&source_)));
+    exporter_.reset(new Brindle::PhotoExporter(export_test::ExportParts(&source_, event_hub())));
     exporter_->OnGetDownloadList(rows);
     exporter_->StartLoadedJobsForTesting();
     Drain();

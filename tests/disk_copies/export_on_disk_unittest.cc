@@ -46,7 +46,7 @@ class ExportOnDiskTest : public ExportTest {
   void KillAndRestart(const scoped_refptr<Protobuf::TaskList>& rows) {
     exporter_->Final();
     Drain();
-    exporter_.reset(new Brindle::PhotoExporter(export_test::ExportParts(&source_)));
+    exporter_.reset(new Brindle::PhotoExporter(export_test::ExportParts(&source_, event_hub())));
     exporter_->OnGetDownloadList(rows);
     exporter_->StartLoadedJobsForTesting();
     Drain();

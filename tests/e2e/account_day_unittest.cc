@@ -30,10 +30,10 @@ using Brindle::ProfileManager;
 using data_layer_test::RecordInto;
 using e2e::Recorder;
 
-// The id of the signed-in user, as the account manager answers it.
-int64 SignedInUserId() {
+// The id of the signed-in user, as |account| answers it.
+int64 SignedInUserId(AccountManager* account) {
   int64 id = -2;
-  AccountManager::GetInstance()->GetCurrentAccount(&id, nullptr, nullptr);
+  account->GetCurrentAccount(&id, nullptr, nullptr);
   return id;
 }
 
@@ -95,7 +95,7 @@ class AccountDayTest : public e2e::E2ETest {
   // The albums the cache holds for the signed-in user.
   std::vector<std::string> CachedAlbumNames() {
     CollectionsRecorder::Log log;
-    cache::CacheManager::GetInstance()->GetAllCollection(
+    cache()->GetAllCollection(
         data_layer_test::RecordInto<const scoped_refptr<Protobuf::CollectionList>&>(&log));
     EXPECT_TRUE(WaitUntil([&log]() { return !log.runs.empty(); }));
     std::vector<std::string> names;
@@ -107,8 +107,8 @@ class AccountDayTest : public e2e::E2ETest {
 
   scoped_refptr<Protobuf::SpaceInfo> Space(int64 owner, bool* success) {
     SpaceRecorder::Log log;
-    ProfileManager::GetInstance()->GetSpaceInfoUI(
-        owner, RecordInto<bool, scoped_refptr<Protobuf::SpaceInfo>>(&log));
+    profile_manager()->GetSpaceInfoUI(owner,
+                                      RecordInto<bool, scoped_refptr<Protobuf::SpaceInfo>>(&log));
     EXPECT_TRUE(WaitUntil([&log]() { return !log.runs.empty(); }));
     EXPECT_EQ(1u, log.runs.size());
     if (log.runs.empty()) {
@@ -131,7 +131,7 @@ TEST_F(AccountDayTest, TwoUsersDay) {
   EXPECT_TRUE(file_util::DirectoryExists(DataManagerContext::GetCacheFolder()));
 
   // Profile: fetched, changed, stored at the service.
-  ProfileManager* profiles = ProfileManager::GetInstance();
+  ProfileManager* profiles = profile_manager();
   ProfileRecorder::Log profile;
   profiles->DownloadProfileUI(L"alice@x.cn", L"mail",
                               RecordInto<bool, scoped_refptr<Protobuf::User>>(&profile));
@@ -177,7 +177,7 @@ TEST_F(AccountDayTest, TwoUsersDay) {
 
   // A push message arrives once.
   PushReceiver push;
-  PushMessageManager::GetInstance()->Start(push.Messages(), push.Failures());
+  push_manager()->Start(push.Messages(), push.Failures());
   account_service_->QueuePush(kPushRecord);
   ASSERT_TRUE(WaitUntil([&push]() { return !push.lists.empty(); }));
   ASSERT_EQ(1u, push.lists[0]->size());
@@ -189,8 +189,7 @@ TEST_F(AccountDayTest, TwoUsersDay) {
   album->set_id(UniqueID::Generate().ToBytes());
   album->set_type(Protobuf::NONE);
   QueuedRecorder::Log queued;
-  cache::CacheManager::GetInstance()->AppendCollection(album,
-                                                       data_layer_test::RecordInto<bool>(&queued));
+  cache()->AppendCollection(album, data_layer_test::RecordInto<bool>(&queued));
   ASSERT_TRUE(WaitUntil([&queued]() { return !queued.runs.empty(); }));
   EXPECT_EQ(std::vector<std::string>{"alice only"}, CachedAlbumNames());
 
@@ -204,7 +203,7 @@ TEST_F(AccountDayTest, TwoUsersDay) {
   // Bob, in the same process: his own folder, an empty cache.
   StartDataLayer();
   ASSERT_EQ(AccountManager::LOGIN_STATUS_OK, LogIn(L"13800000000", L"phone", L"bobpass"));
-  EXPECT_EQ(kBob, SignedInUserId());
+  EXPECT_EQ(kBob, SignedInUserId(account_manager()));
   EXPECT_EQ(data_dir_.Append("77").Append("data"), DataManagerContext::GetCacheFolder());
   EXPECT_TRUE(CachedAlbumNames().empty());
   space = Space(kBob, &space_ok);
@@ -213,7 +212,7 @@ TEST_F(AccountDayTest, TwoUsersDay) {
   EXPECT_EQ(512, space->totalsize());
   // Bob's requests carry his session: the avatar asked for is his (none).
   PhotoRecorder::Log bob_avatar;
-  profiles = ProfileManager::GetInstance();
+  profiles = profile_manager();
   profiles->DownloadPhotoUI(L"phone", L"13800000000",
                             RecordInto<bool, int, std::string>(&bob_avatar));
   ASSERT_TRUE(WaitUntil([&bob_avatar]() { return !bob_avatar.runs.empty(); }));
@@ -265,11 +264,11 @@ TEST_F(AccountDayTest, LogInFaults) {
       StopDataLayer();
       StartDataLayerAt(test.server_path);
     }
-    int64 user_before = SignedInUserId();
+    int64 user_before = SignedInUserId(account_manager());
     scoped_refptr<Protobuf::Account> account;
     EXPECT_EQ(test.status, LogIn(L"alice@x.cn", L"mail", L"pass一二", &account));
     EXPECT_FALSE(account);
-    EXPECT_EQ(user_before, SignedInUserId());
+    EXPECT_EQ(user_before, SignedInUserId(account_manager()));
     EXPECT_FALSE(file_util::DirectoryExists(data_dir_.Append("42")));
     if (!test.server_path.empty()) {
       StopDataLayer();
@@ -280,7 +279,7 @@ TEST_F(AccountDayTest, LogInFaults) {
   // A slow but good reply still logs in.
   faults.Add("PUT", "login", e2e::FaultInjector::kSlow);
   EXPECT_EQ(AccountManager::LOGIN_STATUS_OK, LogIn(L"alice@x.cn", L"mail", L"pass一二"));
-  EXPECT_EQ(kAlice, SignedInUserId());
+  EXPECT_EQ(kAlice, SignedInUserId(account_manager()));
   EXPECT_TRUE(hub_.HeardNothing());
 }
 
@@ -316,15 +315,15 @@ TEST_F(AccountDayTest, AccountServiceFaults) {
   // Profile and avatar answered badly.
   faults.Add("", "userinfo", e2e::FaultInjector::kTruncated);
   ProfileRecorder::Log profile;
-  ProfileManager::GetInstance()->DownloadProfileUI(
-      L"alice@x.cn", L"mail", RecordInto<bool, scoped_refptr<Protobuf::User>>(&profile));
+  profile_manager()->DownloadProfileUI(L"alice@x.cn", L"mail",
+                                       RecordInto<bool, scoped_refptr<Protobuf::User>>(&profile));
   ASSERT_TRUE(WaitUntil([&profile]() { return !profile.runs.empty(); }));
   EXPECT_FALSE(std::get<0>(profile.runs[0]));
   account_service_->SetAvatar(kAlice, PngLikeAvatar());
   faults.Add("", "getHeadPortrait", e2e::FaultInjector::kStatus500);
   PhotoRecorder::Log avatar;
-  ProfileManager::GetInstance()->DownloadPhotoUI(L"mail", L"alice@x.cn",
-                                                 RecordInto<bool, int, std::string>(&avatar));
+  profile_manager()->DownloadPhotoUI(L"mail", L"alice@x.cn",
+                                     RecordInto<bool, int, std::string>(&avatar));
   ASSERT_TRUE(WaitUntil([&avatar]() { return !avatar.runs.empty(); }));
   EXPECT_FALSE(std::get<0>(avatar.runs[0]));
   EXPECT_EQ("", std::get<2>(avatar.runs[0]));
@@ -333,7 +332,7 @@ TEST_F(AccountDayTest, AccountServiceFaults) {
   PushReceiver push;
   account_service_->QueuePushReply({500, "down"});
   account_service_->QueuePush(kPushRecord);
-  PushMessageManager::GetInstance()->Start(push.Messages(), push.Failures());
+  push_manager()->Start(push.Messages(), push.Failures());
   ASSERT_TRUE(WaitUntil([&push]() { return !push.failures.empty(); }));
   EXPECT_EQ(std::vector<int32>{500}, push.failures);
   EXPECT_TRUE(push.lists.empty());

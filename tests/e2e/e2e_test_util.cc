@@ -86,7 +86,6 @@ fake::FakeResponse FaultInjector::Intercept(const std::shared_ptr<State>& state,
 }
 
 void E2ETest::AddServices() {
-  Brindle::PasswordKeyring::SetForTesting(&keyring_);
   account_service_ = std::make_unique<fake::AccountService>(&service_);
   // Push polls are held briefly so that a log-out never waits long.
   account_service_->set_push_hold(std::chrono::milliseconds(300));
@@ -95,10 +94,7 @@ void E2ETest::AddServices() {
 // The program's log-out stops the push polls before the data layer.
 void E2ETest::ReleaseServices() { PushMessageManager::GetInstance()->Stop(); }
 
-void E2ETest::RemoveServices() {
-  account_service_.reset();
-  Brindle::PasswordKeyring::SetForTesting(nullptr);
-}
+void E2ETest::RemoveServices() { account_service_.reset(); }
 
 std::string E2ETest::ProviderConfigAt(const std::string& server_path) {
   return data_layer_test::ProviderConfigJson(server_path, service_.ca_bundle_path(),

@@ -113,7 +113,6 @@ class E2ETest : public data_layer_test::SignedInTest {
   int LogIn(const std::wstring& login, const std::wstring& type, const std::wstring& password,
             scoped_refptr<Protobuf::Account>* account = nullptr);
 
-  Brindle::InMemoryPasswordKeyring keyring_;
   std::unique_ptr<fake::AccountService> account_service_;
 };
 

@@ -176,12 +176,10 @@ class LibraryDayTest : public E2ETest {
     ASSERT_EQ(AccountManager::LOGIN_STATUS_OK, LogIn(L"alice@x.cn", L"mail", L"pass一二"));
   }
 
-  PhotoProvider* provider() { return PhotoProvider::GetInstance(); }
-
   // Runs one synchronisation to its end; true when it completed.
   bool Sync() {
     int before = hub_.completed + hub_.errors;
-    Brindle::SyncManager::GetInstance()->Start();
+    sync_manager()->Start();
     bool ended = WaitUntil([&]() { return hub_.completed + hub_.errors > before; });
     EXPECT_TRUE(ended) << DumpRequests();
     Settle();

@@ -70,10 +70,10 @@ class WholeDayTest : public LibraryDayTest, public ::testing::WithParamInterface
   // sending, as the Worker sees it.
   bool QueueStopped() {
     bool stopped = false;
-    RunOn(BrindleThread::WORKER, [&stopped]() {
-      Brindle::PhotoImporter* importer = Brindle::PhotoImporter::GetInstance();
-      stopped = !importer->running();
-      for (const auto& job : importer->upload_jobs())
+    Brindle::PhotoImporter* queue = importer();
+    RunOn(BrindleThread::WORKER, [&stopped, queue]() {
+      stopped = !queue->running();
+      for (const auto& job : queue->upload_jobs())
         stopped &= job->upload()->running_requests() == 0;
     });
     return stopped;
@@ -164,15 +164,15 @@ class WholeDayTest : public LibraryDayTest, public ::testing::WithParamInterface
         for (const Protobuf::Task& task : tasks->tasks()) {
           if (task.status() != Protobuf::Task::ST_Error) continue;
           ++test_->retries_;
-          Brindle::PhotoImporter::GetInstance()->RetryUploadPhoto(
-              UniqueID::FromBytes(task.collection_id()), UniqueID::FromBytes(task.photo()));
+          test_->importer()->RetryUploadPhoto(UniqueID::FromBytes(task.collection_id()),
+                                              UniqueID::FromBytes(task.photo()));
         }
       }
 
      private:
       WholeDayTest* test_;
     };
-    Brindle::PhotoImporter::GetInstance()->GetAllUploadTasks(Answer(this));
+    importer()->GetAllUploadTasks(Answer(this));
   }
 
   // What is known of the photos not done (for failure messages).
@@ -257,8 +257,7 @@ TEST_P(WholeDayTest, AUsersWholeDay) {
   const std::map<std::string, std::string> photos = WritePhotos(temp_dir_.Append("照片"), &files);
   hub_.Clear();
   GetParam().install(this);
-  Brindle::PhotoImporter::GetInstance()->AppendPhoto(
-      album, new base::RefCountedData<std::vector<FilePath> >(files));
+  importer()->AppendPhoto(album, new base::RefCountedData<std::vector<FilePath> >(files));
   ASSERT_TRUE(WaitUntil(
       [&]() {
         RetryFailed(album);
@@ -270,7 +269,7 @@ TEST_P(WholeDayTest, AUsersWholeDay) {
   // and finishes no photo until it is continued. The import goes on
   // meanwhile: every file is imported before the log-out below (import work
   // still under way at a log-out goes with the session).
-  Brindle::PhotoImporter::GetInstance()->Pause();
+  importer()->Pause();
   ASSERT_TRUE(WaitUntil([&]() { return QueueStopped(); }));
   RunPending();  // notices the queue posted before it stopped
   const int requests = upload_requests_.load();
@@ -280,7 +279,7 @@ TEST_P(WholeDayTest, AUsersWholeDay) {
   EXPECT_TRUE(QueueStopped());
   EXPECT_EQ(requests, upload_requests_.load());
   EXPECT_EQ(done, Done());
-  Brindle::PhotoImporter::GetInstance()->Continue();
+  importer()->Continue();
   ASSERT_TRUE(WaitUntil(
       [&]() {
         RetryFailed(album);
@@ -317,7 +316,7 @@ TEST_P(WholeDayTest, AUsersWholeDay) {
   ASSERT_TRUE(WaitUntil(
       [&]() {
         RetryFailed(album);
-        return AllHeld() && !Brindle::PhotoImporter::GetInstance()->GetHasImportPhotos();
+        return AllHeld() && !importer()->GetHasImportPhotos();
       },
       kSlowWorkLimit))
       << Done() << " of " << kPhotoCount << " uploaded\n"
@@ -446,12 +445,12 @@ TEST_P(WholeDayTest, AUsersWholeDay) {
   hub_.Clear();
   const FilePath out = temp_dir_.Append("导出");
   ASSERT_TRUE(file_util::CreateDirectory(out));
-  Brindle::PhotoExporter::GetInstance()->ExportAlbum(album, out);
+  exporter()->ExportAlbum(album, out);
   const size_t kept = kPhotoCount - 2;
   ASSERT_TRUE(WaitUntil(
       [&]() {
         return static_cast<size_t>(hub_.ExportCount()) >= 3 * kept &&
-               Brindle::PhotoExporter::GetInstance()->GetHasExportPhotos() == false;
+               exporter()->GetHasExportPhotos() == false;
       },
       kSlowWorkLimit))
       << hub_.ExportCount();
@@ -479,8 +478,8 @@ TEST_P(WholeDayTest, AUsersWholeDay) {
   ASSERT_TRUE(Sync());
   EXPECT_TRUE(AlbumNames().empty());
   EXPECT_EQ(0, hub_.Count("added "));
-  EXPECT_FALSE(Brindle::PhotoImporter::GetInstance()->GetHasImportPhotos());
-  EXPECT_FALSE(Brindle::PhotoExporter::GetInstance()->GetHasExportPhotos());
+  EXPECT_FALSE(importer()->GetHasImportPhotos());
+  EXPECT_FALSE(exporter()->GetHasExportPhotos());
 }
 
 void NoFaults(WholeDayTest*) {}

@@ -358,11 +358,12 @@ struct Snapshots {
 
 // Image-like bytes: JPEG and PNG signatures padded past 20 bytes.
 // The parts an exporter of these tests is made with: |source|, and the
-// program's event hub, where the tests listen.
-inline Brindle::TransferParts ExportParts(Brindle::PhotoExportSource* source) {
+// event hub |hub|, where the tests listen.
+inline Brindle::TransferParts ExportParts(Brindle::PhotoExportSource* source,
+                                          Brindle::EventNotification* hub) {
   Brindle::TransferParts parts;
   parts.export_source = source;
-  parts.hub = Brindle::EventNotification::GetInstance();
+  parts.hub = hub;
   return parts;
 }
 
@@ -377,23 +378,19 @@ class ExportTest : public data_layer_test::UILoopTest {
  protected:
   void SetUp() override {
     data_layer_test::UILoopTest::SetUp();
-    Brindle::EventNotification::GetInstance()->AddObserver(
-        static_cast<Brindle::DataEventObserver*>(&recorder_));
-    Brindle::EventNotification::GetInstance()->AddObserver(
-        static_cast<Brindle::OperationResultObserver*>(&recorder_));
+    event_hub()->AddObserver(static_cast<Brindle::DataEventObserver*>(&recorder_));
+    event_hub()->AddObserver(static_cast<Brindle::OperationResultObserver*>(&recorder_));
     ASSERT_TRUE(file_util::CreateNewTempDirectory("export_test", &temp_dir_));
     out_ = temp_dir_.Append("导出 out");
     ASSERT_TRUE(file_util::CreateDirectory(out_));
-    exporter_.reset(new Brindle::PhotoExporter(ExportParts(&source_)));
+    exporter_.reset(new Brindle::PhotoExporter(ExportParts(&source_, event_hub())));
   }
 
   void TearDown() override {
     exporter_.reset();  // Ends the Exporter thread after what is posted.
     loop_->RunAllPending();
-    Brindle::EventNotification::GetInstance()->RemoveObserver(
-        static_cast<Brindle::DataEventObserver*>(&recorder_));
-    Brindle::EventNotification::GetInstance()->RemoveObserver(
-        static_cast<Brindle::OperationResultObserver*>(&recorder_));
+    event_hub()->RemoveObserver(static_cast<Brindle::DataEventObserver*>(&recorder_));
+    event_hub()->RemoveObserver(static_cast<Brindle::OperationResultObserver*>(&recorder_));
     data_layer_test::UILoopTest::TearDown();
     file_util::Delete(temp_dir_, true);
   }

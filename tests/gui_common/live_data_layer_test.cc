@@ -34,7 +34,8 @@ void LiveDataLayerTest::SetUp() {
   ASSERT_TRUE(file_util::CreateDirectory(exe_dir_.Append("data")));
   ASSERT_TRUE(PathService::Override(base::DIR_EXE, exe_dir_));
   ASSERT_TRUE(PathService::Override(base::DIR_LOCAL_APP_DATA, app_data_dir_));
-  Brindle::PasswordKeyring::SetForTesting(&keyring_);
+  // The program's remembered passwords stay in memory.
+  root_options().keyring = &keyring_;
   Brindle::PhotoImporter::SetRestartDelayForTesting(50);
   account_service_ = std::make_unique<fake::AccountService>(&service_);
   // Push polls are held briefly, so that stopping the data layer is quick.
@@ -54,7 +55,6 @@ void LiveDataLayerTest::TearDown() {
   sync_service_.reset();
   account_service_.reset();
   Brindle::PhotoImporter::SetRestartDelayForTesting(-1);
-  Brindle::PasswordKeyring::SetForTesting(nullptr);
   PathService::RemoveOverride(base::DIR_LOCAL_APP_DATA);
   PathService::RemoveOverride(base::DIR_EXE);
   // The root (with its layer) goes before the exit manager its services

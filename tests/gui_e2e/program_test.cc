@@ -42,8 +42,11 @@ bool WriteText(const FilePath& path, const std::string& text) {
 // Hands the test's callbacks to the program at its steps.
 class DriverHooks : public RootKeepingHooks {
  public:
-  DriverHooks(const std::function<void()>& day, const std::function<void()>& first_run)
-      : day_(day), first_run_(first_run) {}
+  DriverHooks(const std::function<void()>& day, const std::function<void()>& first_run,
+              Brindle::PasswordKeyring* keyring)
+      : day_(day), first_run_(first_run), keyring_(keyring) {}
+
+  Brindle::PasswordKeyring* GetKeyring() override { return keyring_; }
 
   void OnStep(const char* step) override {
     // The first-run dialog's own loop runs the test's first-run part.
@@ -60,6 +63,7 @@ class DriverHooks : public RootKeepingHooks {
  private:
   std::function<void()> day_;
   std::function<void()> first_run_;
+  Brindle::PasswordKeyring* const keyring_;
 };
 
 }  // namespace
@@ -200,7 +204,6 @@ void ProgramTest::SetUp() {
     ASSERT_TRUE(file_util::CreateDirectory(folder.path));
     setenv(folder.name, folder.path.value().c_str(), 1);
   }
-  Brindle::PasswordKeyring::SetForTesting(&keyring_);
   SetFileDialogRunnerForTesting(&file_dialogs_);
 
   account_ = std::make_unique<fake::AccountService>(&service_);
@@ -219,7 +222,6 @@ void ProgramTest::TearDown() {
   demo_.reset();
   account_.reset();
   SetFileDialogRunnerForTesting(nullptr);
-  Brindle::PasswordKeyring::SetForTesting(nullptr);
   PathService::RemoveOverride(base::DIR_EXE);
   if (!temp_dir_.empty()) file_util::Delete(temp_dir_, true);
 }
@@ -245,7 +247,7 @@ void ProgramTest::WriteProfile() {
 
 int ProgramTest::RunProgram(const std::function<void()>& day,
                             const std::function<void()>& first_run) {
-  DriverHooks hooks(day, first_run);
+  DriverHooks hooks(day, first_run, &keyring_);
   return RunApplication(&hooks);
 }
 

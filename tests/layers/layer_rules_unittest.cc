@@ -539,14 +539,19 @@ TEST(LayerRules, TransferLooksNoPartUp) {
 // The parts a line of core/ code looks up, by the name it calls: a
 // singleton's accessor (X::GetInstance(), X::GetIfExists()), or a helper
 // that finds a part itself: the hub's static notices (PostNotify,
-// BindNotify), the import cache and copy sizes of the context. An
+// BindNotify), the import cache and copy sizes of the context, the
+// password keyring (PasswordKeyring::Get; the owner hands it in). An
 // accessor's own declaration ("static X* GetInstance();") and definition
 // ("X* X::GetInstance() {") are no look-up.
 std::vector<std::string> PartLookups(const std::string& code) {
-  const char* const kNames[] = {"GetInstance",          "GetIfExists",
-                                "PostNotify",           "BindNotify",
-                                "ImportCache::Get",     "ImageCopySizes::FromContext",
-                                "GetDefaultImportCache"};
+  const char* const kNames[] = {"GetInstance",
+                                "GetIfExists",
+                                "PostNotify",
+                                "BindNotify",
+                                "ImportCache::Get",
+                                "ImageCopySizes::FromContext",
+                                "GetDefaultImportCache",
+                                "PasswordKeyring::Get"};
   static const std::regex kAccessorDeclaration(
       R"(^\s*static\s+[A-Za-z_][A-Za-z_0-9:]*\s*\*\s*(GetInstance|GetIfExists)\s*\(\s*\)\s*;\s*$)");
   const bool declaration = std::regex_match(code, kAccessorDeclaration);
@@ -578,6 +583,7 @@ TEST(LayerRules, PartLookupsAreFoundHiddenOrNot) {
       {"BindNotify(method, std::forward<Args>(args)...));", {"BindNotify"}},
       {"parts.copy_sizes = ImageCopySizes::FromContext();", {"ImageCopySizes::FromContext"}},
       {"ImportCache* cache = GetDefaultImportCache();", {"GetDefaultImportCache"}},
+      {"new AccountDB(folder, PasswordKeyring::Get());", {"PasswordKeyring::Get"}},
       // Handed in, or an accessor of its own.
       {"PostToHub(m_parts.hub, FROM_HERE, &EventNotification::NotifySyncStarted);", {}},
       {"Post(BindToHub(hub(), &EventNotification::NotifyAlbumDeleted, id));", {}},

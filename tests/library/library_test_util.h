@@ -66,8 +66,6 @@ class LibraryTest : public data_layer_test::SignedInTest {
   // Waits until the service logged |count| requests in all, then settles.
   void WaitForRequests(size_t count) { ASSERT_TRUE(service_.WaitForRequestCount(count)); }
 
-  Brindle::PhotoProvider* provider() { return Brindle::PhotoProvider::GetInstance(); }
-
   // Cache set-up and reads (answers on the UI loop).
   void CacheAlbum(int64 n, const std::string& name, int64 face = -1, int64 size = 0,
                   const std::string& shared_path = std::string()) {

@@ -28,10 +28,10 @@ using Brindle::AccountManager;
 
 const std::wstring kVersion = L"1.0.0";
 
-// The id of the signed-in user, as the account manager answers it.
-int64 SignedInUserId() {
+// The id of the signed-in user, as |account| answers it.
+int64 SignedInUserId(AccountManager* account) {
   int64 id = -2;
-  AccountManager::GetInstance()->GetCurrentAccount(&id, nullptr, nullptr);
+  account->GetCurrentAccount(&id, nullptr, nullptr);
   return id;
 }
 
@@ -96,8 +96,8 @@ class AccountManagerTest : public login_test::DataLayerTest {
   LoginResult Login(const std::wstring& login, const std::wstring& type,
                     const std::wstring& password, bool remember) {
     LoginResult result;
-    AccountManager::GetInstance()->Login(kVersion, login, type, password, remember,
-                                         std::bind_front(&LoginResult::OnLogin, &result));
+    account_manager()->Login(kVersion, login, type, password, remember,
+                             std::bind_front(&LoginResult::OnLogin, &result));
     RunUntil([&result]() { return result.done; });
     FlushWorker();
     return result;
@@ -114,11 +114,10 @@ class AccountManagerTest : public login_test::DataLayerTest {
 
   LastAccount GetLastAccount() {
     LastAccount last;
-    AccountManager::GetInstance()->GetLastAccount(
-        std::bind_front(&LastAccount::OnLastAccount, &last));
+    account_manager()->GetLastAccount(std::bind_front(&LastAccount::OnLastAccount, &last));
     RunUntil([&last]() { return last.calls > 0; });
     // The callback stays with the manager; take it back before |last| goes.
-    AccountManager::GetInstance()->GetLastAccount(nullptr);
+    account_manager()->GetLastAccount(nullptr);
     RunPending();
     return last;
   }
@@ -186,7 +185,7 @@ TEST_F(AccountManagerTest, LogInStatusTable) {
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
     AnswerLoginWith(test.response);
-    int64 user_before = SignedInUserId();
+    int64 user_before = SignedInUserId(account_manager());
     LoginResult result = Login(L"odd@x.cn", L"mail", L"secret", false);
     EXPECT_EQ(test.status, result.status);
     EXPECT_EQ(test.account_passed, result.account.get() != nullptr);
@@ -194,7 +193,7 @@ TEST_F(AccountManagerTest, LogInStatusTable) {
       EXPECT_EQ(2, result.account->login_code());
     }
     // A failed log-in switches to nobody.
-    EXPECT_EQ(user_before, SignedInUserId());
+    EXPECT_EQ(user_before, SignedInUserId(account_manager()));
   }
   // The request carried the account, over TLS, with the version.
   fake::FakeRequest request = service_.RequestsFor("login").back();
@@ -235,7 +234,7 @@ TEST_F(AccountManagerTest, FailedTransportIsNetworkError) {
 TEST_F(AccountManagerTest, NoCurrentAccountBeforeLogIn) {
   int64 id = 5;
   std::wstring login = L"x", type = L"y";
-  AccountManager::GetInstance()->GetCurrentAccount(&id, &login, &type);
+  account_manager()->GetCurrentAccount(&id, &login, &type);
   EXPECT_EQ(-1, id);
   EXPECT_EQ(L"", login);
   EXPECT_EQ(L"", type);
@@ -270,7 +269,7 @@ TEST_F(AccountManagerTest, WorksInThePlacesItIsBuiltWith) {
   ASSERT_TRUE(file_util::CreateDirectory(folder));
   RecordingPlaces places(folder);
   {
-    AccountManager manager(&places, WSWrapper::GetInstance());
+    AccountManager manager(&places, transport(), &keyring_);
     LoginResult result;
     manager.Login(kVersion, L"alice@x.cn", L"mail", L"pw", false,
                   std::bind_front(&LoginResult::OnLogin, &result));
@@ -306,19 +305,19 @@ TEST_F(AccountManagerTest, TheRoadOfALogIn) {
   ASSERT_TRUE(result.account);
   EXPECT_EQ(42, result.account->user_id());
   EXPECT_EQ("爱丽丝", result.account->nick_name());
-  EXPECT_EQ(42, SignedInUserId());
+  EXPECT_EQ(42, SignedInUserId(account_manager()));
   EXPECT_TRUE(file_util::DirectoryExists(data_dir_.Append("42").Append("data")));
   EXPECT_EQ(data_dir_.Append("42"), DataManagerContext::GetCurUserFolder());
   int64 id = 0;
   std::wstring login, type;
-  AccountManager::GetInstance()->GetCurrentAccount(&id, &login, &type);
+  account_manager()->GetCurrentAccount(&id, &login, &type);
   EXPECT_EQ(42, id);
   EXPECT_EQ(L"alice@x.cn", login);
   EXPECT_EQ(L"mail", type);
 
   // The user's transfer key is installed: the enciphered task list reads.
   Tasks tasks;
-  AccountManager::GetInstance()->GetUserTasks(std::bind_front(&Tasks::OnTasks, &tasks));
+  account_manager()->GetUserTasks(std::bind_front(&Tasks::OnTasks, &tasks));
   RunUntil([&tasks]() { return tasks.calls > 0; });
   EXPECT_EQ(std::vector<std::wstring>{L"上传照片"}, tasks.names);
 
@@ -339,7 +338,7 @@ TEST_F(AccountManagerTest, TheRoadOfALogIn) {
   Restart(service_.server_path());
   result = Login(L"13800000000", L"phone", L"other", false);
   ASSERT_EQ(AccountManager::LOGIN_STATUS_OK, result.status);
-  EXPECT_EQ(77, SignedInUserId());
+  EXPECT_EQ(77, SignedInUserId(account_manager()));
   EXPECT_EQ(data_dir_.Append("77").Append("data"), DataManagerContext::GetCacheFolder());
   last = GetLastAccount();
   EXPECT_EQ(L"13800000000", last.login_id);
@@ -350,13 +349,13 @@ TEST_F(AccountManagerTest, TheRoadOfALogIn) {
   // Back to alice with the remembered password.
   Restart(service_.server_path());
   LoginResult again;
-  AccountManager::GetInstance()->LoginWithToken(kVersion, L"alice@x.cn", L"mail",
-                                                AccountDB::kKeyringTokenMarker, true,
-                                                std::bind_front(&LoginResult::OnLogin, &again));
+  account_manager()->LoginWithToken(kVersion, L"alice@x.cn", L"mail",
+                                    AccountDB::kKeyringTokenMarker, true,
+                                    std::bind_front(&LoginResult::OnLogin, &again));
   RunUntil([&again]() { return again.done; });
   FlushWorker();
   EXPECT_EQ(AccountManager::LOGIN_STATUS_OK, again.status);
-  EXPECT_EQ(42, SignedInUserId());
+  EXPECT_EQ(42, SignedInUserId(account_manager()));
 
   // Alice again, now without remembering: the keyring forgets her.
   Restart(service_.server_path());
@@ -367,9 +366,9 @@ TEST_F(AccountManagerTest, TheRoadOfALogIn) {
 
   // Without a remembered password the token log-in goes nowhere.
   LoginResult no_password;
-  AccountManager::GetInstance()->LoginWithToken(
-      kVersion, L"alice@x.cn", L"mail", AccountDB::kKeyringTokenMarker, true,
-      std::bind_front(&LoginResult::OnLogin, &no_password));
+  account_manager()->LoginWithToken(kVersion, L"alice@x.cn", L"mail",
+                                    AccountDB::kKeyringTokenMarker, true,
+                                    std::bind_front(&LoginResult::OnLogin, &no_password));
   size_t requests = service_.RequestsFor("login").size();
   RunUntil([&no_password]() { return no_password.done; });
   EXPECT_EQ(AccountManager::LOGIN_STATUS_WRONG_PASSWORD, no_password.status);
@@ -391,7 +390,7 @@ TEST_F(AccountManagerTest, UserTasksCallbacks) {
   // callback.
   service_.SetUserTasks(42, "[{\"status\":true,\"taskName\":\"a\"}]");
   Tasks first, second;
-  AccountManager* manager = AccountManager::GetInstance();
+  AccountManager* manager = account_manager();
   manager->GetUserTasks(std::bind_front(&Tasks::OnTasks, &first));
   manager->GetUserTasks(std::bind_front(&Tasks::OnTasks, &second));
   RunUntil([&second]() { return second.calls == 2; });
@@ -413,7 +412,7 @@ TEST_F(AccountManagerTest, FinalDropsALogInInFlight) {
   });
   using Status = AccountManager::LoginStatus;
   data_layer_test::Recorder<Status, scoped_refptr<Protobuf::Account> >::Log log;
-  AccountManager::GetInstance()->Login(
+  account_manager()->Login(
       kVersion, L"u", L"t", L"p", false,
       data_layer_test::RecordInto<Status, scoped_refptr<Protobuf::Account> >(&log));
   ASSERT_TRUE(service_.WaitForHangingCount(1));

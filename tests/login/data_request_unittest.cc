@@ -148,7 +148,7 @@ TEST_F(DataRequestTest, RepliesTable) {
       // Back to no key: a fresh owner, with a fresh factory.
       DataManagerContext::Shutdown();
       data_owner_.reset();
-      data_owner_ = std::make_unique<Brindle::DataLayerOwner>();
+      data_owner_ = std::make_unique<Brindle::DataLayerOwner>(&keyring_);
       ASSERT_TRUE(DataManagerContext::Initialize(data_dir_));
     }
   }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/account/password_keyring.h"
+#include "core/context/data_layer_owner.h"
 
 namespace {
 
@@ -65,13 +66,18 @@ TEST(PasswordKeyringTest, WithoutASessionBusNothingIsRemembered) {
   EXPECT_TRUE(keyring.Remove("u@x.cn", "mail"));
 }
 
-TEST(PasswordKeyringTest, TestsCanReplaceTheProcessKeyring) {
+// The data layer's owner holds the keyring it is built with, else the
+// desktop's; what the account manager keeps goes there (the account
+// manager's tests read it back).
+TEST(PasswordKeyringTest, TheDataLayerOwnerHoldsTheKeyringItIsBuiltWith) {
   Brindle::InMemoryPasswordKeyring keyring;
-  Brindle::PasswordKeyring::SetForTesting(&keyring);
-  EXPECT_EQ(&keyring, Brindle::PasswordKeyring::Get());
-  Brindle::PasswordKeyring::SetForTesting(nullptr);
-  EXPECT_NE(&keyring, Brindle::PasswordKeyring::Get());
-  EXPECT_TRUE(Brindle::PasswordKeyring::Get());
+  {
+    Brindle::DataLayerOwner given(&keyring);
+    EXPECT_EQ(&keyring, given.keyring());
+  }
+  Brindle::DataLayerOwner own;
+  EXPECT_TRUE(own.keyring());
+  EXPECT_NE(&keyring, own.keyring());
 }
 
 }  // namespace

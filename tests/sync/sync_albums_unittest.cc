@@ -55,7 +55,7 @@ TEST_F(SyncAlbumsTest, FirstSyncFillsAnEmptyCache) {
   // The shared-out album's sharers answer only once the GUI has heard of the
   // album, so its share count comes in a notice of its own.
   sync_service_->Hold(SyncService::Request::kSharers);
-  Brindle::SyncManager::GetInstance()->Start();
+  sync_manager()->Start();
   RunUntil([&] { return hub_.Count("added " + Hex(1)) == 1; });
   sync_service_->Release(SyncService::Request::kSharers);
   RunUntil([&] { return hub_.completed == 1 || hub_.errors > 0; });
@@ -63,7 +63,7 @@ TEST_F(SyncAlbumsTest, FirstSyncFillsAnEmptyCache) {
   EXPECT_EQ(1, hub_.started);
   EXPECT_EQ(1, hub_.completed);
   EXPECT_EQ(0, hub_.errors);
-  EXPECT_FALSE(Brindle::SyncManager::GetInstance()->running());
+  EXPECT_FALSE(sync_manager()->running());
   ExpectCacheEqualsService();
 
   // Both passes asked for the changes since 0 and stored the newest change.
@@ -200,7 +200,7 @@ TEST_F(SyncAlbumsTest, LaterSyncsFollowTheService) {
     if (c.sharers_after_album) {
       const int completed = hub_.completed;
       sync_service_->Hold(SyncService::Request::kSharers);
-      Brindle::SyncManager::GetInstance()->Start();
+      sync_manager()->Start();
       RunUntil([&] { return hub_.Count("changed " + Hex(1)) == 1; });
       sync_service_->Release(SyncService::Request::kSharers);
       RunUntil([&] { return hub_.completed > completed || hub_.errors > errors; });
@@ -308,7 +308,7 @@ TEST_F(SyncAlbumsTest, AFailedRequestEndsTheRunAndTheNextSyncSucceeds) {
     EXPECT_EQ(errors + 1, hub_.errors);
     EXPECT_EQ(completed, hub_.completed);
     // Without the mark cleared no later sync could start.
-    ASSERT_FALSE(Brindle::SyncManager::GetInstance()->running());
+    ASSERT_FALSE(sync_manager()->running());
 
     sync_service_->ClearFailures();
     Sync();
@@ -367,7 +367,7 @@ TEST_F(SyncAlbumsTest, EmptySharersReplyKeepsTheCachedList) {
   // The sharers answer only after the album's photo work is done (the GUI
   // has heard of the changed album).
   sync_service_->Hold(SyncService::Request::kSharers);
-  Brindle::SyncManager::GetInstance()->Start();
+  sync_manager()->Start();
   RunUntil([&] { return hub_.Count("changed " + Hex(1)) == 1; });
   sync_service_->Release(SyncService::Request::kSharers);
   RunUntil([&] { return hub_.completed == 2 || hub_.errors > 0; });
@@ -382,8 +382,8 @@ TEST_F(SyncAlbumsTest, EmptySharersReplyKeepsTheCachedList) {
 
 TEST_F(SyncAlbumsTest, TwoStartsMakeOneRun) {
   BuildWorld();
-  Brindle::SyncManager::GetInstance()->Start();
-  Brindle::SyncManager::GetInstance()->Start();
+  sync_manager()->Start();
+  sync_manager()->Start();
   RunUntil([&] { return hub_.completed == 1; });
   Settle();
   EXPECT_EQ(1, hub_.started);
@@ -403,7 +403,7 @@ TEST_F(SyncAlbumsTest, AManagerWorksWithThePartsItIsMadeWith) {
   heard.StartOn(&own_hub);
   Brindle::SyncParts parts;
   parts.cache = [&own_cache]() { return own_cache.get(); };
-  parts.transport = WSWrapper::GetInstance();
+  parts.transport = transport();
   parts.hub = &own_hub;
   std::unique_ptr<Brindle::SyncManager> manager(new Brindle::SyncManager(parts));
 
