@@ -1,6 +1,8 @@
 #include "core/library/photos_operation.h"
 
+#include <algorithm>
 #include <cctype>
+#include <iterator>
 
 #include "base/base64.h"
 #include "base/logging.h"
@@ -365,16 +367,28 @@ void PhotosOperation::GetPhotoThumbnailsCallback(const UniqueID& id,
     }
     m_pendingIds->add_id(id.ToBytes());
   }
-  if (m_answered == m_expected && !m_found.empty()) {
-    m_loop.Post(FROM_HERE, [found = std::move(m_found), callback = m_thumbnailCallback] {
-      for (const auto& answer : found) RunThumbnailCallback(answer.first, answer.second, callback);
-    });
-    m_found.clear();
-  }
+  if (m_answered == m_expected && !m_found.empty()) PostFoundThumbnails();
   if (m_answered == m_expected && m_pendingIds) {
     RequestThumbnails(m_pendingIds, m_sharePath);
     m_sharePath.clear();
     m_pendingIds = nullptr;
+  }
+}
+
+void PhotosOperation::PostFoundThumbnails() {
+  // Read together, but handed over in pieces of a bounded count, each a
+  // task of its own: the caller's loop (the UI) paints and takes input
+  // between them. The loop runs them in the order posted; a piece it
+  // refuses is destroyed unrun with its copy of the callback.
+  std::vector<FoundThumbnail> found = std::move(m_found);
+  m_found.clear();
+  for (size_t start = 0; start < found.size(); start += kThumbnailsPerTask) {
+    const size_t end = std::min(found.size(), start + kThumbnailsPerTask);
+    std::vector<FoundThumbnail> piece(std::make_move_iterator(found.begin() + start),
+                                      std::make_move_iterator(found.begin() + end));
+    m_loop.Post(FROM_HERE, [piece = std::move(piece), callback = m_thumbnailCallback] {
+      for (const auto& answer : piece) RunThumbnailCallback(answer.first, answer.second, callback);
+    });
   }
 }
 

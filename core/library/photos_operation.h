@@ -62,6 +62,10 @@ class PhotosOperation : public base::RefCountedThreadSafe<PhotosOperation>,
       ThumbnailCallback;
 
   static const int kDefaultPriority = 3;
+  // The most thumbnails found in the cache that one task on the caller's
+  // loop hands over: a batch read together reaches the caller as several
+  // tasks, so that none holds its loop for long.
+  static constexpr size_t kThumbnailsPerTask = 4;
 
   // How a fetch of a display copy or an original that brings no bytes
   // failed: kNone when the service answered without them (a photo it does
@@ -160,6 +164,9 @@ class PhotosOperation : public base::RefCountedThreadSafe<PhotosOperation>,
 
   void RequestPhotoMetadata(const scoped_refptr<Protobuf::IdList>& ids,
                             const std::string& share_path);
+  // Posts the thumbnails found in the cache to the caller's loop, a piece
+  // of at most kThumbnailsPerTask to a task, in the order found.
+  void PostFoundThumbnails();
   void RequestThumbnails(const scoped_refptr<Protobuf::IdList>& ids, const std::string& share_path);
   void StartRequest(const scoped_refptr<Transfer::WSClient>& client, PhotosRequestKind kind,
                     const UniqueID& photo_id, const scoped_refptr<Protobuf::IdList>& ids);
@@ -215,8 +222,10 @@ class PhotosOperation : public base::RefCountedThreadSafe<PhotosOperation>,
   std::map<UniqueID, scoped_refptr<Protobuf::PhotoEncryptKey> > m_keys;
   int32 m_expected;
   int32 m_answered;
-  // Thumbnails the cache held, answered together once it answered every id.
-  std::vector<std::pair<UniqueID, scoped_refptr<base::RefCountedString> > > m_found;
+  // Thumbnails the cache held, answered once it answered every id, in
+  // pieces of kThumbnailsPerTask.
+  using FoundThumbnail = std::pair<UniqueID, scoped_refptr<base::RefCountedString> >;
+  std::vector<FoundThumbnail> m_found;
   scoped_refptr<Protobuf::IdList> m_pendingIds;
   std::string m_sharePath;
   bool m_gotReply;
