@@ -121,10 +121,14 @@ class SilentDoor {
         if (fd >= 0) close(fd);
         return;
       }
-      ++accepted_;
+      // Whether it is let through is settled before it is counted, so a
+      // test that opens the door once it saw a connection lets only later
+      // ones through.
+      const bool open = open_;
       std::lock_guard<std::mutex> lock(mutex_);
       fds_.push_back(fd);
-      if (!open_) continue;  // silent: held open, never read or written
+      ++accepted_;
+      if (!open) continue;  // silent: held open, never read or written
       const int service_fd = socket(AF_INET, SOCK_STREAM, 0);
       sockaddr_in service = Loopback(service_port_);
       if (service_fd < 0) continue;
