@@ -41,7 +41,10 @@ class QtMessagePump::WakeUpReceiver : public QObject {
 QtMessagePump::QtMessagePump() : QtMessagePump(SliceLimits()) {}
 
 QtMessagePump::QtMessagePump(const SliceLimits& limits)
-    : limits_(limits), receiver_(new WakeUpReceiver(this)), timer_(new QTimer) {
+    : limits_(limits),
+      receiver_(new WakeUpReceiver(this)),
+      timer_(new QTimer),
+      resume_(new QTimer) {
   CHECK(QCoreApplication::instance());
   timer_->setSingleShot(true);
   timer_->setTimerType(Qt::PreciseTimer);
@@ -49,6 +52,9 @@ QtMessagePump::QtMessagePump(const SliceLimits& limits)
     timer_due_ = base::TimeTicks();
     DoSlice();
   });
+  resume_->setSingleShot(true);
+  resume_->setInterval(0);
+  QObject::connect(resume_.get(), &QTimer::timeout, [this] { DoSlice(); });
 }
 
 QtMessagePump::~QtMessagePump() {
@@ -68,6 +74,7 @@ void QtMessagePump::WillDestroyCurrentMessageLoop() {
   delegate_ = nullptr;
   timer_->stop();
   timer_due_ = base::TimeTicks();
+  resume_->stop();
 }
 
 void QtMessagePump::Run(Delegate* delegate) {
@@ -117,6 +124,10 @@ void QtMessagePump::SetTimer(const base::TimeTicks& due) {
 
 void QtMessagePump::OnWakeUp() {
   wake_up_pending_.store(false, std::memory_order_release);
+  // A slice cut short goes on from its timer, after what Qt has due; a
+  // wake-up posted meanwhile (a post from another thread) would run ahead
+  // of that and make the turn two slices long.
+  if (resume_->isActive()) return;
   DoSlice();
 }
 
@@ -127,8 +138,8 @@ void QtMessagePump::DoSlice() {
   for (int done = 0;; ++done) {
     if (!delegate_) return;
     if (done >= limits_.max_tasks || base::TimeTicks::Now() - start >= limits_.max_time) {
-      // Let Qt dispatch what waits (input, painting), then go on.
-      ScheduleWork();
+      // Let Qt dispatch what waits (timers, input, painting), then go on.
+      resume_->start();
       return;
     }
     bool did_work = delegate_->DoWork();

@@ -6,8 +6,10 @@
 // QtMessagePump runs a MessageLoop's tasks from Qt's event dispatching: a
 // post from any thread sends at most one wake-up event to the pump's thread;
 // delayed tasks wake it through one single-shot timer. A wake-up runs a
-// slice of tasks bounded in count and time and then sends itself again, so
-// input and painting go on while the data layer floods the loop. Tasks also
+// slice of tasks bounded in count and time; a slice cut short goes on from a
+// zero-delay timer, behind what Qt has due by then (timers, input,
+// painting), and wake-ups meanwhile wait for it, so that one turn of Qt's
+// loop runs at most one full slice while the data layer floods the loop. Tasks also
 // run inside Qt's own nested loops (modal dialogs, menus, drag and drop),
 // since those dispatch the same events. Run is a nestable QEventLoop.
 //
@@ -36,7 +38,9 @@ class QtMessagePump : public base::MessagePump, public MessageLoop::DestructionO
   // How much one wake-up may run before it lets Qt dispatch other events.
   struct SliceLimits {
     int max_tasks = 100;
-    base::TimeDelta max_time = base::TimeDelta::FromMilliseconds(8);
+    // A turn of the loop holds one slice besides a paint and the input: a
+    // few milliseconds keep it well inside a frame.
+    base::TimeDelta max_time = base::TimeDelta::FromMilliseconds(4);
   };
 
   // Made on the thread whose Qt events it uses; needs a QCoreApplication.
@@ -66,7 +70,8 @@ class QtMessagePump : public base::MessagePump, public MessageLoop::DestructionO
   ~QtMessagePump() override;
 
   void OnWakeUp();
-  // Runs one slice of work.
+  // Runs one slice of work; one cut short by the limits goes on from
+  // |resume_|.
   void DoSlice();
   void SetTimer(const base::TimeTicks& due);
 
@@ -74,6 +79,8 @@ class QtMessagePump : public base::MessagePump, public MessageLoop::DestructionO
   std::unique_ptr<WakeUpReceiver> receiver_;
   std::unique_ptr<QTimer> timer_;
   base::TimeTicks timer_due_;
+  // Zero-delay, single-shot: the rest of a slice cut short.
+  std::unique_ptr<QTimer> resume_;
   std::atomic<bool> wake_up_pending_{false};
   Delegate* delegate_ = nullptr;
   MessageLoop* attached_loop_ = nullptr;
