@@ -23,7 +23,10 @@
 //   waits.Uninstall();
 //
 // The run-queue delay is the kernel's own count for the thread
-// (/proc/thread-self/schedstat); the CPU time is the thread's clock; the
+// (/proc/thread-self/schedstat); the CPU time is the thread's clock, its
+// kernel share and page faults the thread's resource usage (a running
+// stretch spent faulting pages in while a full machine reclaims memory is
+// the machine's, not the program's work); the
 // poll is timed in glib's poll function of the thread's default context,
 // which Qt's loop uses on the main thread; the X replies in
 // xcb_wait_for_reply, which the benchmark's executable defines over
@@ -69,6 +72,8 @@ class ThreadWaits {
     double x_server_cpu_ms = 0;    // and its running
     double x_reader_delay_ms = 0;  // Qt's xcb reader thread's run-queue delay
     long involuntary_switches = 0;
+    double kernel_ms = 0;  // of the CPU time, in the kernel (the kernel's tick-based share)
+    long page_faults = 0;
   };
   // The longest single poll of a stretch and the timeout it was given
   // (-1: none).
@@ -89,6 +94,10 @@ class ThreadWaits {
     double x_server_cpu_ms = 0;    // the X server running meanwhile
     double x_reader_delay_ms = 0;  // Qt's xcb reader waiting for a core meanwhile
     long involuntary_switches = 0;
+    // Of the running, in the kernel (a page fault that reclaims memory of a
+    // full machine, a system call), and the page faults taken.
+    double kernel_ms = 0;
+    long page_faults = 0;
     LongestPoll longest_poll;  // the longest single poll that ended in the stretch, if told
 
     // Whether the largest share is the machine's: the thread waiting for a
@@ -179,7 +188,11 @@ class ThreadWaits {
     sample.x_server_cpu_ms = RunMs(x_server_schedstat_);
     sample.x_reader_delay_ms = RunDelayMs(x_reader_schedstat_);
     rusage usage;
-    if (getrusage(RUSAGE_THREAD, &usage) == 0) sample.involuntary_switches = usage.ru_nivcsw;
+    if (getrusage(RUSAGE_THREAD, &usage) == 0) {
+      sample.involuntary_switches = usage.ru_nivcsw;
+      sample.kernel_ms = usage.ru_stime.tv_sec * 1e3 + usage.ru_stime.tv_usec / 1e3;
+      sample.page_faults = usage.ru_minflt + usage.ru_majflt;
+    }
     return sample;
   }
   // The longest poll since the last call.
@@ -205,6 +218,8 @@ class ThreadWaits {
     split.x_server_cpu_ms = std::max(0.0, now.x_server_cpu_ms - start.x_server_cpu_ms);
     split.x_reader_delay_ms = std::max(0.0, now.x_reader_delay_ms - start.x_reader_delay_ms);
     split.involuntary_switches = now.involuntary_switches - start.involuntary_switches;
+    split.kernel_ms = std::max(0.0, now.kernel_ms - start.kernel_ms);
+    split.page_faults = now.page_faults - start.page_faults;
     return split;
   }
 

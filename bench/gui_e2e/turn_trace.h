@@ -228,13 +228,17 @@ class TurnTrace : public MessageLoop::TaskObserver {
     sum->x_server_cpu_ms += split.x_server_cpu_ms;
     sum->x_reader_delay_ms += split.x_reader_delay_ms;
     sum->involuntary_switches += split.involuntary_switches;
+    sum->kernel_ms += split.kernel_ms;
+    sum->page_faults += split.page_faults;
   }
   static void PrintSplit(const char* indent, const ThreadWaits::Split& split) {
     std::printf(
-        "%srunning %.1f, waiting for a core %.1f (%ld involuntary switches), asleep in the loop's "
+        "%srunning %.1f (in the kernel %.1f, %ld page faults), waiting for a core %.1f (%ld "
+        "involuntary switches), asleep in the loop's "
         "poll %.1f, asleep on the X server %.1f (%ld replies; meanwhile the server ran %.1f and "
         "waited for a core %.1f, Qt's xcb reader waited for a core %.1f), asleep elsewhere %.1f\n",
-        indent, split.cpu_ms, split.waiting_for_core_ms, split.involuntary_switches,
+        indent, split.cpu_ms, split.kernel_ms, split.page_faults, split.waiting_for_core_ms,
+        split.involuntary_switches,
         split.poll_sleep_ms, split.x_reply_sleep_ms, split.x_replies, split.x_server_cpu_ms,
         split.x_server_delay_ms, split.x_reader_delay_ms, split.other_sleep_ms);
   }
