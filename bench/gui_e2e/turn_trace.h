@@ -238,9 +238,9 @@ class TurnTrace : public MessageLoop::TaskObserver {
         "poll %.1f, asleep on the X server %.1f (%ld replies; meanwhile the server ran %.1f and "
         "waited for a core %.1f, Qt's xcb reader waited for a core %.1f), asleep elsewhere %.1f\n",
         indent, split.cpu_ms, split.kernel_ms, split.page_faults, split.waiting_for_core_ms,
-        split.involuntary_switches,
-        split.poll_sleep_ms, split.x_reply_sleep_ms, split.x_replies, split.x_server_cpu_ms,
-        split.x_server_delay_ms, split.x_reader_delay_ms, split.other_sleep_ms);
+        split.involuntary_switches, split.poll_sleep_ms, split.x_reply_sleep_ms, split.x_replies,
+        split.x_server_cpu_ms, split.x_server_delay_ms, split.x_reader_delay_ms,
+        split.other_sleep_ms);
   }
   void PrintWaits() const {
     std::printf("    where the UI thread's wall time went while scrolling (%.0f ms, ms):\n",
