@@ -99,6 +99,8 @@ scoped_refptr<AlbumsRequest> AlbumsOperation::StartRequest(
   request->HoldOwner(this);
   if (kind == CREATE_ALBUM)
     request->ExpectMessage("Protobuf.Collection");
+  else if (kind == FIND_CREATED_ALBUM)
+    request->ExpectMessage("Protobuf.CollectionList");
   else if (kind == GET_SHARERS)
     request->ExpectMessage("Protobuf.ShareToList");
   else
@@ -161,6 +163,26 @@ void AlbumsOperation::OnCreateAlbum(const scoped_refptr<Protobuf::Collection>& a
     m_createAlbumCallback->Answer(FROM_HERE, m_loop, true, album);
     m_createAlbumCallback = nullptr;
   }
+}
+
+void AlbumsOperation::FindCreatedAlbum(const UniqueID& album) {
+  m_request = StartRequest(m_parts.transport->GetAlbums(), FIND_CREATED_ALBUM, album);
+}
+
+void AlbumsOperation::OnFindCreatedAlbum(ReplyCollector* reply) {
+  const UniqueID& id = static_cast<AlbumsRequest*>(reply)->album_id;
+  scoped_refptr<Protobuf::CollectionList> albums = reply->Message<Protobuf::CollectionList>();
+  for (int i = 0; albums && i < albums->collection_size(); ++i) {
+    if (!(UniqueID::FromBytes(albums->collection(i).id()) == id)) continue;
+    LOG(INFO) << "The album whose create had no reply is at the service";
+    OnCreateAlbum(new Protobuf::Collection(albums->collection(i)));
+    return;
+  }
+  // Not there, or the service could not say: the create failed as far as
+  // anyone can tell. It is not sent again on its own (a create delayed on
+  // its way could still arrive and make a second album); should it have
+  // been made after all, the next synchronisation brings it.
+  OnCreateAlbumError();
 }
 
 void AlbumsOperation::OnCreateAlbumError() {
@@ -594,8 +616,13 @@ void AlbumsOperation::OnReplyCompleted(ReplyCollector* reply) {
       // without a usable album is a failure.
       if (scoped_refptr<Protobuf::Collection> created = reply->Message<Protobuf::Collection>())
         OnCreateAlbum(created);
-      if (!m_albumCreated) OnCreateAlbumError();
+      if (m_albumCreated) break;
+      if (reply->request_status().may_have_been_applied())
+        FindCreatedAlbum(album);
+      else
+        OnCreateAlbumError();
       break;
+    case FIND_CREATED_ALBUM: OnFindCreatedAlbum(reply); break;
     case CHANGE_ALBUM:
     case CHANGE_FACE:
       if (gone)

@@ -40,7 +40,9 @@ class AlbumsOperation : public base::RefCountedThreadSafe<AlbumsOperation>,
     CHANGE_FACE,
     ADD_SHARERS,
     DELETE_SHARERS,
-    GET_SHARERS
+    GET_SHARERS,
+    // The service's albums, asked for after a create whose reply was lost.
+    FIND_CREATED_ALBUM
   };
 
   // The caller's callbacks.
@@ -138,6 +140,11 @@ class AlbumsOperation : public base::RefCountedThreadSafe<AlbumsOperation>,
 
   void OnCreateAlbum(const scoped_refptr<Protobuf::Collection>& album);
   void OnCreateAlbumError();
+  // The create's reply was lost (or it timed out after sending): the
+  // service may have made the album. It is looked for among the service's
+  // albums before the caller hears: found, the create succeeded.
+  void FindCreatedAlbum(const UniqueID& album);
+  void OnFindCreatedAlbum(ReplyCollector* reply);
   // A rename or cover, its turn come (core/library/pending_edits.h).
   void SendAlbumChange();
   // The service took the change (the cache gets it) or did not (the GUI

@@ -38,6 +38,8 @@ void EventsOperation::StartRequest(const scoped_refptr<Transfer::WSClient>& clie
   m_request->HoldOwner(this);
   if (kind == ADD_CONTACT)
     m_request->ExpectMessage("Protobuf.Contact");
+  else if (kind == FIND_ADDED_CONTACT)
+    m_request->ExpectMessage("Protobuf.ContactList");
   else if (kind == SEARCH_USERS)
     m_request->ExpectMessage("Protobuf.AccountList");
   else
@@ -161,6 +163,16 @@ void EventsOperation::OnAddNewContact(const scoped_refptr<Protobuf::Contact>& co
   }
 }
 
+void EventsOperation::OnFindAddedContact(const scoped_refptr<Protobuf::ContactList>& contacts) {
+  // Not there, or the service could not say: the add failed as far as
+  // anyone can tell, and the user may ask again.
+  scoped_refptr<Protobuf::Contact> asked = MessageAsContact();
+  scoped_refptr<Protobuf::Contact> found =
+      asked ? FindContact(contacts, asked->contractid()) : nullptr;
+  if (found) LOG(INFO) << "The contact whose add had no reply is at the service";
+  OnAddNewContact(found);
+}
+
 void EventsOperation::OnModifyNewContact(bool ok) {
   if (!ok)
     LOG(WARNING) << "The service did not take the nickname of contact " << m_change->contractid();
@@ -217,10 +229,18 @@ void EventsOperation::OnSearchContacts(const scoped_refptr<Protobuf::AccountList
 
 void EventsOperation::OnReplyCompleted(ReplyCollector* reply) {
   switch (reply->kind()) {
-    case ADD_CONTACT:
+    case ADD_CONTACT: {
       // The service's contact counts whatever else the reply says.
-      OnAddNewContact(reply->Message<Protobuf::Contact>());
+      scoped_refptr<Protobuf::Contact> added = reply->Message<Protobuf::Contact>();
+      scoped_refptr<Protobuf::Contact> asked = MessageAsContact();
+      if (!added && asked && reply->request_status().may_have_been_applied()) {
+        StartRequest(m_parts.transport->GetContacts(*asked), FIND_ADDED_CONTACT);
+        break;
+      }
+      OnAddNewContact(added);
       break;
+    }
+    case FIND_ADDED_CONTACT: OnFindAddedContact(reply->Message<Protobuf::ContactList>()); break;
     case MODIFY_CONTACT: OnModifyNewContact(reply->succeeded()); break;
     case DELETE_CONTACT: OnDeleteNewContact(reply->succeeded()); break;
     case SEARCH_USERS:

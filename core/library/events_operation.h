@@ -24,7 +24,15 @@ namespace Brindle {
 class EventsOperation : public base::RefCountedThreadSafe<EventsOperation>,
                         public ReplyCollector::Owner {
  public:
-  enum EventsRequestKind { ADD_CONTACT = 0, MODIFY_CONTACT, DELETE_CONTACT, SEARCH_USERS };
+  enum EventsRequestKind {
+    ADD_CONTACT = 0,
+    MODIFY_CONTACT,
+    DELETE_CONTACT,
+    SEARCH_USERS,
+    // The user's contacts at the service, asked for after an add whose
+    // reply was lost.
+    FIND_ADDED_CONTACT
+  };
 
   // The caller's callbacks.
   using ContactCallback = base::OnceCallback<void(scoped_refptr<Protobuf::Contact>)>;
@@ -85,6 +93,10 @@ class EventsOperation : public base::RefCountedThreadSafe<EventsOperation>,
   void ResolveContactChange();
 
   void OnAddNewContact(const scoped_refptr<Protobuf::Contact>& contact);
+  // The add's reply was lost (or it timed out after sending): the service
+  // may have added the contact, which is looked for among the user's
+  // contacts at the service before the add is told failed.
+  void OnFindAddedContact(const scoped_refptr<Protobuf::ContactList>& contacts);
   void OnModifyNewContact(bool ok);
   void OnDeleteNewContact(bool ok);
   void OnSearchContacts(const scoped_refptr<Protobuf::AccountList>& accounts);

@@ -310,8 +310,7 @@ void URLRequest::Fail(int error) {
   DetachTransfer();
   finished_ = true;
   final_error_ = error;
-  status_ = URLRequestStatus(
-      error == ERR_ABORTED ? URLRequestStatus::CANCELED : URLRequestStatus::FAILED, error);
+  status_ = FinalStatus();
   if (pump_) pump_->MarkDirty(this);
 }
 
@@ -545,6 +544,14 @@ void URLRequest::OnPumpDestroyed() {
   }
 }
 
+URLRequestStatus URLRequest::FinalStatus() const {
+  URLRequestStatus status(
+      final_error_ == ERR_ABORTED ? URLRequestStatus::CANCELED : URLRequestStatus::FAILED,
+      final_error_);
+  status.set_timed_out_after_sending(timed_out_after_sending_ && final_error_ == ERR_TIMED_OUT);
+  return status;
+}
+
 bool URLRequest::SafeToRepeat() const {
   return IsMethod(method_, "GET") || IsMethod(method_, "HEAD") || IsMethod(method_, "PUT") ||
          IsMethod(method_, "DELETE") || (load_flags_ & LOAD_SAFE_TO_REPEAT) != 0;
@@ -661,6 +668,9 @@ void URLRequest::OnTransferDone(int curl_result) {
                                     : Curl().easy_strerror(static_cast<CURLcode>(curl_result)))
                  << ")";
   }
+  // Timed out after it went out: it may have been carried out, and only
+  // its sender can find out (a request safe to repeat is simply repeated).
+  timed_out_after_sending_ = error == ERR_TIMED_OUT && may_have_sent_ && !SafeToRepeat();
   DetachTransfer();
   finished_ = true;
   final_error_ = error;
@@ -711,9 +721,7 @@ void URLRequest::DispatchEvents() {
         }
         head_notified_ = true;
         response_headers_ = nullptr;
-        status_ = URLRequestStatus(
-            final_error_ == ERR_ABORTED ? URLRequestStatus::CANCELED : URLRequestStatus::FAILED,
-            final_error_);
+        status_ = FinalStatus();
         delegate_->OnResponseStarted(this);
         if (!alive) return;
         continue;
@@ -751,9 +759,7 @@ void URLRequest::DispatchEvents() {
           status_ = URLRequestStatus();
           delegate_->OnReadCompleted(this, 0);
         } else {
-          status_ = URLRequestStatus(
-              final_error_ == ERR_ABORTED ? URLRequestStatus::CANCELED : URLRequestStatus::FAILED,
-              final_error_);
+          status_ = FinalStatus();
           delegate_->OnReadCompleted(this, -1);
         }
         if (!alive) return;
@@ -806,9 +812,7 @@ bool URLRequest::Read(char* buf, int max_bytes, int* bytes_read) {
       status_ = URLRequestStatus();
       return true;
     }
-    status_ = URLRequestStatus(
-        final_error_ == ERR_ABORTED ? URLRequestStatus::CANCELED : URLRequestStatus::FAILED,
-        final_error_);
+    status_ = FinalStatus();
     *bytes_read = -1;
     return false;
   }

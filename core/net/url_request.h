@@ -241,6 +241,8 @@ class URLRequest {
                             int conn_primary_port, int conn_local_port);
   // Whether sending this request twice does what sending it once does.
   bool SafeToRepeat() const;
+  // The status of a finished request, from final_error_.
+  URLRequestStatus FinalStatus() const;
 
  public:
   // Tests: certificates are checked at |time| instead of the local clock's
@@ -315,6 +317,9 @@ class URLRequest {
   base::Time response_time_;
   size_t header_bytes_ = 0;  // head bytes of the current transfer
   int transfer_error_ = 0;   // why a callback ended the transfer
+  // The transfer timed out after something of it went out, and the request
+  // is not safe to repeat (URLRequestStatus::timed_out_after_sending).
+  bool timed_out_after_sending_ = false;
   StallWatch stall_{base::TimeDelta()};
   StallWatch low_speed_{base::TimeDelta()};
   bool low_speed_limited_ = false;  // the kind has a low-speed limit

@@ -1,6 +1,8 @@
 #ifndef CORE_NET_URL_REQUEST_STATUS_H_
 #define CORE_NET_URL_REQUEST_STATUS_H_
 
+#include "core/net/net_errors.h"
+
 namespace net {
 
 // The state of a request: success (0) and I/O pending (1) count as
@@ -27,6 +29,19 @@ class URLRequestStatus {
   bool is_success() const { return status_ == SUCCESS || status_ == IO_PENDING; }
   bool is_io_pending() const { return status_ == IO_PENDING; }
 
+  // A request that could be applied twice ran out of time (its deadline or
+  // its stall limit) after its bytes went out: the service may have
+  // carried it out, its reply not come yet.
+  bool timed_out_after_sending() const { return timed_out_after_sending_; }
+  void set_timed_out_after_sending(bool timed_out) { timed_out_after_sending_ = timed_out; }
+  // The request may have taken effect at the service although it failed:
+  // its reply was lost (ERR_REPLY_LOST) or it timed out after sending. Its
+  // sender asks the service what became of it before sending it again or
+  // telling a failure.
+  bool may_have_been_applied() const {
+    return status_ == FAILED && (os_error_ == ERR_REPLY_LOST || timed_out_after_sending_);
+  }
+
   bool operator==(const URLRequestStatus& o) const {
     return status_ == o.status_ && os_error_ == o.os_error_;
   }
@@ -34,6 +49,7 @@ class URLRequestStatus {
  private:
   Status status_;
   int os_error_;
+  bool timed_out_after_sending_ = false;
 };
 
 }  // namespace net

@@ -5,7 +5,6 @@
 #include "base/logging.h"
 #include "base/once_closure.h"
 #include "base/utf_string_conversions.h"
-#include "core/net/net_errors.h"
 #include "core/net/network_retry.h"
 #include "core/net/url_request_status.h"
 #include "core/net/ws_wrapper.h"
@@ -107,7 +106,7 @@ void CollectionImporter::OnGetCollection(const scoped_refptr<Protobuf::Collectio
 }
 
 void CollectionImporter::CreateCollectionOnServer() {
-  if (m_atService == AtService::kMaybeMade && !m_isEvent && m_transport) {
+  if (m_atService == AtService::kMaybeMade && m_transport) {
     LookUpOnServer();
     return;
   }
@@ -137,9 +136,14 @@ void CollectionImporter::CreateCollectionOnServer() {
 void CollectionImporter::LookUpOnServer() {
   if (m_request) m_request->Detach();
   m_request = new ReplyCollector(this);
-  m_request->ExpectMessage("Protobuf.CollectionList");
+  // An album is among the service's own albums; an event, which no list
+  // holds, is asked for by its id: the service knows its photo list only
+  // once it has made it.
+  m_request->ExpectMessage(m_isEvent ? "Protobuf.IdList" : "Protobuf.CollectionList");
   m_asking = Asking::kLookUp;
-  if (!m_request->Start(m_transport->GetAlbums())) {
+  WSWrapper::ClientRef client =
+      m_isEvent ? m_transport->GetEventPhotoIds(m_collectionID, "") : m_transport->GetAlbums();
+  if (!m_request->Start(client)) {
     m_request = nullptr;
     m_asking = Asking::kNothing;
     m_checking = false;
@@ -149,6 +153,10 @@ void CollectionImporter::LookUpOnServer() {
 }
 
 void CollectionImporter::OnLookUpCompleted(ReplyCollector* reply) {
+  if (m_isEvent) {
+    OnEventLookUpCompleted(reply);
+    return;
+  }
   scoped_refptr<Protobuf::CollectionList> albums = reply->Message<Protobuf::CollectionList>();
   if (!reply->succeeded() || !albums) {
     // Still unknown: asked again at the next try, as a create would be.
@@ -165,6 +173,30 @@ void CollectionImporter::OnLookUpCompleted(ReplyCollector* reply) {
   }
   // The lost create never took effect: it goes now.
   CreateCollectionOnServer();
+}
+
+void CollectionImporter::OnEventLookUpCompleted(ReplyCollector* reply) {
+  if (reply->succeeded() && reply->Message<Protobuf::IdList>()) {
+    LOG(INFO) << "CollectionImporter: the event whose reply was lost is at the service";
+    m_atService = AtService::kNotMade;
+    // The service's record is not part of the answer: the event as it was
+    // asked for stands in for it.
+    scoped_refptr<Protobuf::Collection> event(new Protobuf::Collection);
+    event->set_id(m_collectionID.ToBytes());
+    event->set_name(WideToUTF8(m_name));
+    event->set_type(Protobuf::EVENT);
+    OnCollectionCreated(event);
+    return;
+  }
+  if (RefusedAsGone(*reply)) {
+    // The service has no such event: the lost create never took effect.
+    m_atService = AtService::kNotMade;
+    CreateCollectionOnServer();
+    return;
+  }
+  // Still unknown: asked again at the next try, as a create would be.
+  m_checking = false;
+  m_host->OnCollectionNotSettled(m_collectionID, KindOfFailure(*reply) == FailureKind::kRefused);
 }
 
 void CollectionImporter::OnCollectionCreated(const scoped_refptr<Protobuf::Collection>& reply) {
@@ -191,10 +223,10 @@ void CollectionImporter::OnReplyCompleted(ReplyCollector* reply) {
     OnLookUpCompleted(reply);
     return;
   }
-  // Called off at the service's return after it went out: it may have been
-  // applied, and is not sent again before the service is asked.
-  if (reply->request_status().os_error() == net::ERR_REPLY_LOST)
-    m_atService = AtService::kMaybeMade;
+  // Called off at the service's return after it went out, or timed out
+  // after it was sent: it may have been applied, and is not sent again
+  // before the service is asked.
+  if (reply->request_status().may_have_been_applied()) m_atService = AtService::kMaybeMade;
   // A collection of another id does not settle the request.
   scoped_refptr<Protobuf::Collection> collection = reply->Message<Protobuf::Collection>();
   if (collection && collection->has_id() &&

@@ -82,8 +82,9 @@ class CollectionImporter : public base::RefCountedThreadSafe<CollectionImporter>
   // create it (again).
   enum class AtService {
     kNotMade,    // no create of it is known to have taken effect
-    kMaybeMade,  // a create went out and its reply was lost: the service
-                 // may have made it, and a second create could make it twice
+    kMaybeMade,  // a create went out and its reply was lost (or it timed
+                 // out after sending): the service may have made it, and a
+                 // second create could make it twice
   };
   // The request on its way.
   enum class Asking { kNothing, kCreate, kLookUp };
@@ -92,12 +93,16 @@ class CollectionImporter : public base::RefCountedThreadSafe<CollectionImporter>
   // Creates the collection on the service; an album that may be made
   // already is looked up first (LookUpOnServer).
   void CreateCollectionOnServer();
-  // Asks the service's own albums whether the album is among them.
+  // Asks the service whether it holds the collection: an album among its
+  // own albums, an event by its id.
   void LookUpOnServer();
   void OnCollectionCreated(const scoped_refptr<Protobuf::Collection>& reply);
   // ReplyCollector::Owner: the create request or the look-up ended.
   void OnReplyCompleted(ReplyCollector* reply) override;
   void OnLookUpCompleted(ReplyCollector* reply);
+  // The event's answer: its photo list (made), a refusal as gone (not made),
+  // or nothing that tells (asked again at the next try).
+  void OnEventLookUpCompleted(ReplyCollector* reply);
 
   Host* const m_host;
   ImportCache* const m_cache;

@@ -29,6 +29,7 @@
 #include "core/net/io_thread.h"
 #include "core/net/network_retry.h"
 #include "core/net/reply_collector.h"
+#include "core/net/url_request.h"
 #include "core/net/ws_wrapper.h"
 #include "tests/fake_service/fake_service.h"
 
@@ -200,6 +201,23 @@ inline void KeepLostRequestsUntilTheReturn() {
     done.Signal();
   }));
   done.Wait();
+}
+
+// The clock the transfers' deadlines run on in a test (null: the real one).
+inline std::atomic<base::ManualRetryClock*>& DeadlineTestClock() {
+  static std::atomic<base::ManualRetryClock*> clock{nullptr};
+  return clock;
+}
+inline base::TimeTicks DeadlineTestNow() {
+  base::ManualRetryClock* clock = DeadlineTestClock().load();
+  // Never the null time: a deadline started at 0 would look unset.
+  return base::TimeTicks::FromInternalValue(((clock ? clock->now_ms() : 0) + 1) * 1000);
+}
+// From now on the transfers' deadlines run on |clock|, moved by the test
+// (null: on the real clock again). Set it while no request runs.
+inline void DeadlinesOn(base::ManualRetryClock* clock) {
+  DeadlineTestClock() = clock;
+  net::SetDeadlineClockForTesting(clock ? &DeadlineTestNow : nullptr);
 }
 
 // Expects each pause from |pauses[first]| on to be longer than the one before

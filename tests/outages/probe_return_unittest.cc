@@ -6,7 +6,8 @@
 //   within seconds;
 // - at the return, a create that reached the live service (it answered
 //   others after it went) is not called off, and one whose reply was lost
-//   is looked up before it is sent again: the service makes the album once;
+//   (at the return, or at its deadline) is looked up before it is sent
+//   again: the service makes the album or event once;
 // - a request of which not a byte went out (its TLS handshake never ended)
 //   goes again on a fresh connection and is answered.
 
@@ -47,15 +48,6 @@ using Brindle::ServiceAnswers;
 using outage_test::OwnRequest;
 
 const UniqueID kSlowAlbum(5101, 3);
-const UniqueID kLostAlbum(5102, 3);
-
-// The transfers' deadlines run on the test's retry clock.
-std::atomic<base::ManualRetryClock*> g_test_clock{nullptr};
-base::TimeTicks TestClockNow() {
-  base::ManualRetryClock* clock = g_test_clock.load();
-  // Never the null time: a deadline started at 0 would look unset.
-  return base::TimeTicks::FromInternalValue(((clock ? clock->now_ms() : 0) + 1) * 1000);
-}
 
 // What the network does to a request on its way to the service.
 enum class Fate {
@@ -174,12 +166,18 @@ class SilentDoor {
   std::thread acceptor_;
 };
 
+// What was made and sent before a step of a test.
+struct Before {
+  int creates = 0;
+  int uploads = 0;
+};
+
 class ProbeReturnTest : public UploadTest {
  protected:
   void SetUp() override {
     UploadTest::SetUp();
-    g_test_clock = retry_clock_.get();
-    net::SetDeadlineClockForTesting(&TestClockNow);
+    // The transfers' deadlines run on the test's retry clock.
+    outage_test::DeadlinesOn(retry_clock_.get());
     service_.SetInterceptor([this](const fake::FakeRequest& request, const fake::Handler& next) {
       const Fate fate = FateOf(request);
       if (fate == Fate::kAnswer) return next(request);
@@ -199,6 +197,17 @@ class ProbeReturnTest : public UploadTest {
       }
       return fake::MessageResponse(service_, albums, service_.KeyOf(request));
     });
+    // An event is asked for by its id: its photo list, or 404 when the
+    // service never made it.
+    service_.AddHandler("GET", "event/photoIds", [this](const fake::FakeRequest& request) {
+      const std::string hex = request.path.substr(request.path.rfind('/') + 1);
+      std::string id;
+      for (const auto& made : upload_->Collections()) {
+        if (UniqueID::FromBytes(made.first).ToHexString() == hex) id = made.first;
+      }
+      if (id.empty()) return fake::FakeResponse::Text(404, "no such event");
+      return fake::MessageResponse(service_, Protobuf::IdList(), service_.KeyOf(request));
+    });
     service_.AddHandler("", "lost", [](const fake::FakeRequest&) {
       return fake::FakeResponse::Text(200, "answered");
     });
@@ -207,8 +216,7 @@ class ProbeReturnTest : public UploadTest {
     upload_->ReleaseHeld();
     service_.Stop();
     service_.SetInterceptor(nullptr);
-    net::SetDeadlineClockForTesting(nullptr);
-    g_test_clock = nullptr;
+    outage_test::DeadlinesOn(nullptr);
     UploadTest::TearDown();
   }
 
@@ -293,19 +301,39 @@ class ProbeReturnTest : public UploadTest {
     return retry_clock_->now_ms() - start;
   }
 
-  // A photo imported into |album|, which the service does not have yet.
-  void AppendPhotoTo(const UniqueID& album, const std::string& name) {
-    cache_.AddCollection(album, name, true);
-    Append(album, {WriteFile(name + ".jpg", image_test::MakeJpeg(64, 48, 70))});
+  // A photo imported into |collection| (an album, or an event), which the
+  // service does not have yet: its file.
+  FilePath AppendPhotoTo(const UniqueID& collection, const std::string& name, bool event = false) {
+    if (event)
+      cache_.AddEvent(collection, name);
+    else
+      cache_.AddCollection(collection, name, true);
+    const FilePath file = WriteFile(name + ".jpg", image_test::MakeJpeg(64, 48, 70));
+    Append(collection, {file});
+    return file;
   }
 
-  // Within five seconds the photo goes up into |album|, which the service
-  // was asked to make once and holds.
-  void ExpectMadeOnceAndThePhotoIn(const UniqueID& album) {
-    EXPECT_LE(TimeToUpload(1), 5000);
-    EXPECT_EQ(1, upload_->create_requests());
-    EXPECT_EQ(1u, upload_->Collections().count(album.ToBytes()));
+  Before Now() const {
+    return {upload_->create_requests(), recorder_.CountStatus(Brindle::UPLOAD_DONE)};
+  }
+
+  // The photo of |file| goes up whole into |collection|, which the service
+  // was asked to make once (since |before|) and holds: answers the time on
+  // the test clock that took.
+  int64 ExpectMadeOnceAndThePhotoIn(const UniqueID& collection, const FilePath& file,
+                                    const Before& before = Before()) {
+    const int64 took = TimeToUpload(before.uploads + 1);
+    EXPECT_EQ(before.creates + 1, upload_->create_requests());
+    EXPECT_EQ(1u, upload_->Collections().count(collection.ToBytes()));
     EXPECT_EQ(0, recorder_.Count(Heard::UPLOAD_ERROR));
+    const UniqueID photo = ImportedId(static_cast<size_t>(before.uploads));
+    ExpectHeldOnce(photo, file);
+    fake::FakeUpload held;
+    Protobuf::Photo record;
+    EXPECT_TRUE(upload_->Upload(photo.ToBytes(), &held));
+    EXPECT_TRUE(record.ParseFromString(held.metadata));
+    EXPECT_EQ(collection.ToBytes(), record.collectionid());
+    return took;
   }
 
   // Another request of the program is answered: the service lives.
@@ -353,7 +381,7 @@ TEST_F(ProbeReturnTest, AProbeInDoubtEndsAtItsDeadlineAndTheReturnIsSeenSoon) {
 // comes when the service is done, and the album is made once.
 TEST_F(ProbeReturnTest, ASlowCreateAtTheReturnIsNotMadeTwice) {
   upload_->HoldNext(fake::UploadRequest::kAlbum);
-  AppendPhotoTo(kSlowAlbum, "慢");
+  const FilePath file = AppendPhotoTo(kSlowAlbum, "慢");
   ASSERT_TRUE(upload_->WaitForHeld(1));
   AnotherRequestIsAnswered();
 
@@ -361,27 +389,78 @@ TEST_F(ProbeReturnTest, ASlowCreateAtTheReturnIsNotMadeTwice) {
   EXPECT_LE(TimeToReturn(), 5000);
   upload_->ReleaseHeld();
 
-  ExpectMadeOnceAndThePhotoIn(kSlowAlbum);
+  EXPECT_LE(ExpectMadeOnceAndThePhotoIn(kSlowAlbum, file), 5000);
 }
 
-// A create of an album goes out into a network that has begun to drop what
-// is sent: the service makes the album, and its reply is lost. At the
-// service's return the create ends without its reply; before it goes again
-// the queue asks the service's albums, finds it there, and the photo goes
-// into it: the album is made once.
+// What becomes of the first create of each collection of a table.
+struct LostCreate {
+  const char* name;
+  UniqueID id;
+  bool event;
+  Fate fate;  // kApplyThenDrop: the service makes it; kDrop: it never hears of it
+};
+
+// A create of an album or an event goes out into a network that has begun
+// to drop what is sent: the service makes the collection (or never hears of
+// it), and the reply is lost. At the service's return the create ends
+// without its reply; before it goes again the queue asks the service (an
+// album among its albums, an event by its id) and sends it only when the
+// service has none: the collection is made once, and the photo goes into it.
 TEST_F(ProbeReturnTest, ACreateWhoseReplyWasLostIsLookedUpBeforeItGoesAgain) {
   KeepConnectsUntilTheReturn();
-  SetFate([](const fake::FakeRequest& request) {
-    return request.method == "POST" && request.path == "album" ? Fate::kApplyThenDrop
-                                                               : Fate::kBreak;
-  });
-  AppendPhotoTo(kLostAlbum, "丢");
-  RunUntil([this]() { return upload_->create_requests() == 1 && dropped_.load() == 1; });
-  ARequestBreaks();
-  RunUntil([]() { return ServiceAnswers::ServiceUnreachable(); });
+  const LostCreate rows[] = {
+      {"丢", UniqueID(5102, 3), false, Fate::kApplyThenDrop},
+      {"丢的活动", UniqueID(5103, 3), true, Fate::kApplyThenDrop},
+      {"没到", UniqueID(5104, 3), false, Fate::kDrop},
+      {"没到的活动", UniqueID(5105, 3), true, Fate::kDrop},
+  };
+  for (const LostCreate& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Before before = Now();
+    const int dropped = dropped_.load();
+    SetFate([path = std::string(row.event ? "event" : "album"),
+             fate = row.fate](const fake::FakeRequest& request) {
+      return request.method == "POST" && request.path == path ? fate : Fate::kBreak;
+    });
+    const FilePath file = AppendPhotoTo(row.id, row.name, row.event);
+    RunUntil([&]() { return dropped_.load() == dropped + 1; });
+    ARequestBreaks();
+    RunUntil([]() { return ServiceAnswers::ServiceUnreachable(); });
 
-  EXPECT_LE(TimeToReturn(), 5000);
-  ExpectMadeOnceAndThePhotoIn(kLostAlbum);
+    EXPECT_LE(TimeToReturn(), 5000);
+    EXPECT_LE(ExpectMadeOnceAndThePhotoIn(row.id, file, before), 5000);
+  }
+}
+
+// A create of an album or an event reaches the service, which makes it, or
+// is lost on its way, and no reply comes before its deadline passes: it may
+// have been made. Before it goes again the queue asks the service, and
+// sends it only when the service has none.
+TEST_F(ProbeReturnTest, ACreateTimingOutAfterItWentIsLookedUpBeforeItGoesAgain) {
+  const LostCreate rows[] = {
+      {"晚", UniqueID(5106, 3), false, Fate::kApplyThenDrop},
+      {"晚的活动", UniqueID(5107, 3), true, Fate::kApplyThenDrop},
+      {"晚没到", UniqueID(5108, 3), false, Fate::kDrop},
+      {"晚没到的活动", UniqueID(5109, 3), true, Fate::kDrop},
+  };
+  for (const LostCreate& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Before before = Now();
+    const int dropped = dropped_.load();
+    // Only the first create is lost; the rest of the network answers.
+    SetFate([path = std::string(row.event ? "event" : "album"), fate = row.fate,
+             first = std::make_shared<std::atomic<bool>>(true)](const fake::FakeRequest& request) {
+      return request.method == "POST" && request.path == path && first->exchange(false)
+                 ? fate
+                 : Fate::kAnswer;
+    });
+    const FilePath file = AppendPhotoTo(row.id, row.name, row.event);
+    RunUntil([&]() { return dropped_.load() == dropped + 1; });
+    retry_clock_->Advance(net::URLRequestContext::kDefaultMessagePace.allowance.InMilliseconds() +
+                          60000);
+
+    ExpectMadeOnceAndThePhotoIn(row.id, file, before);
+  }
 }
 
 // A create is sent while the network is out, through a door that accepts

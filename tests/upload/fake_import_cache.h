@@ -38,6 +38,12 @@ class FakeImportCache : public Brindle::ImportCache {
     if (not_upload) collection.SetExtension(Protobuf::CollectionExtend::not_upload, true);
     collections_[id] = collection;
   }
+  // An event made here and not yet on the service.
+  void AddEvent(const UniqueID& id, const std::string& name) {
+    AddCollection(id, name, true);
+    std::lock_guard<std::mutex> lock(mutex_);
+    collections_[id].set_type(Protobuf::EVENT);
+  }
   void RemoveCollectionRecord(const UniqueID& id) {
     std::lock_guard<std::mutex> lock(mutex_);
     collections_.erase(id);
