@@ -782,13 +782,146 @@ std::string CutInImageData(const std::string& png, double keep) {
 const std::string kIend("\0\0\0\0IEND\xAE\x42\x60\x82", 12);
 const std::string kEoi("\xFF\xD9", 2);
 
-// A PNG or JPEG whose picture data is whole is imported whatever is missing
-// or added after it; one whose picture data is cut is refused as damaged,
-// whether the file ends there or an end (an end chunk, an end marker)
-// follows at once.
-TEST(HostileLateDamageTest, WholePictureDataDecidesWhateverComesAfter) {
-  const std::string png = hostile_test::NoisePng(640, 480, false, 31);
-  const std::string interlaced = hostile_test::NoisePng(640, 480, true, 32);
+// What the import and the photo view's decode make of |bytes|: 0 (taken)
+// or the import's error; both must say the same.
+void ExpectVerdict(const std::string& bytes, int expected) {
+  scoped_refptr<UploadData> data;
+  EXPECT_EQ(expected, ImportCopies(bytes, &data));
+  if (expected == 0) {
+    EXPECT_NE(std::make_pair(0, 0), JpegSize(data->m_display));
+  }
+  DecodedImage image;
+  EXPECT_EQ(expected == 0, DecodeImage(Bytes(bytes), bytes.size(), &image));
+}
+
+// A PNG whose picture data is whole is imported whatever is missing or
+// added after it: its end chunk, the end of its zlib stream (the check, or
+// the last block), with or without an end chunk after; one whose data is
+// cut (a row short, cut inside the stream) is refused as damaged, whether
+// the file ends there or an end chunk follows. Damage to a chunk after the
+// data is judged as libpng judges it: a critical chunk (the end chunk, an
+// image data chunk holding only the stream's check) damaged is refused, an
+// ancillary one is skipped. A non-interlaced picture's data is read by our
+// own inflater, an interlaced one's by libpng: both give every verdict.
+TEST(HostileLateDamageTest, WholePngImageDataDecidesWhateverComesAfter) {
+  using hostile_test::PngChunk;
+  using hostile_test::RecompressedPng;
+  using hostile_test::ZlibEnd;
+  const std::string text = PngChunk("tEXt", std::string("Comment\0late", 12));
+  const std::string iend_damaged = PngChunk("IEND", "", true);
+  struct Case {
+    const char* name;
+    std::function<std::string(const std::string& png, size_t row)> make;
+    int expected;
+  } cases[] = {
+      {"whole", [](const std::string& png, size_t) { return png; }, 0},
+      {"without its end chunk",
+       [](const std::string& png, size_t) { return png.substr(0, png.size() - 12); }, 0},
+      {"cut inside its end chunk",
+       [](const std::string& png, size_t) { return png.substr(0, png.size() - 5); }, 0},
+      {"a text chunk after the image data cut off",
+       [](const std::string& png, size_t) {
+         return png.substr(0, png.size() - 12) + std::string("\0\0\x03\xE8tEXt", 8) +
+                "Comment\0cut";
+       },
+       0},
+      {"stream without its check, end chunk after",
+       [](const std::string& png, size_t) {
+         return RecompressedPng(png, 0, ZlibEnd::kNoCheck, kIend);
+       },
+       0},
+      {"stream without its check, nothing after",
+       [](const std::string& png, size_t) {
+         return RecompressedPng(png, 0, ZlibEnd::kNoCheck, "");
+       },
+       0},
+      {"stream without its check, a text chunk and the end chunk after",
+       [&](const std::string& png, size_t) {
+         return RecompressedPng(png, 0, ZlibEnd::kNoCheck, text + kIend);
+       },
+       0},
+      {"stream without its last block, end chunk after",
+       [](const std::string& png, size_t) {
+         return RecompressedPng(png, 0, ZlibEnd::kNoLastBlock, kIend);
+       },
+       0},
+      {"stream without its last block, nothing after",
+       [](const std::string& png, size_t) {
+         return RecompressedPng(png, 0, ZlibEnd::kNoLastBlock, "");
+       },
+       0},
+      {"a row short, end chunk after",
+       [](const std::string& png, size_t row) {
+         return RecompressedPng(png, row, ZlibEnd::kWhole, kIend);
+       },
+       error_code::FILE_DAMAGED},
+      {"a row short, nothing after",
+       [](const std::string& png, size_t row) {
+         return RecompressedPng(png, row, ZlibEnd::kWhole, "");
+       },
+       error_code::FILE_DAMAGED},
+      {"a row short without its last block, end chunk after",
+       [](const std::string& png, size_t row) {
+         return RecompressedPng(png, row, ZlibEnd::kNoLastBlock, kIend);
+       },
+       error_code::FILE_DAMAGED},
+      {"a byte short, end chunk after",
+       [](const std::string& png, size_t) {
+         return RecompressedPng(png, 1, ZlibEnd::kWhole, kIend);
+       },
+       error_code::FILE_DAMAGED},
+      {"cut 1 % before its image data ends",
+       [](const std::string& png, size_t) { return CutInImageData(png, 0.99); },
+       error_code::FILE_DAMAGED},
+      {"an end chunk 1 % before its image data ends",
+       [](const std::string& png, size_t) { return CutInImageData(png, 0.99) + kIend; },
+       error_code::FILE_DAMAGED},
+      {"its end chunk's CRC wrong",
+       [&](const std::string& png, size_t) {
+         return png.substr(0, png.size() - 12) + iend_damaged;
+       },
+       error_code::FILE_DAMAGED},
+      {"stream without its check, the end chunk's CRC wrong",
+       [&](const std::string& png, size_t) {
+         return RecompressedPng(png, 0, ZlibEnd::kNoCheck, iend_damaged);
+       },
+       error_code::FILE_DAMAGED},
+      {"a text chunk's CRC wrong after the image data",
+       [](const std::string& png, size_t) {
+         return png.substr(0, png.size() - 12) +
+                PngChunk("tEXt", std::string("Comment\0late", 12), true) + kIend;
+       },
+       0},
+      {"the check alone in a last image data chunk, its CRC wrong",
+       [](const std::string& png, size_t) {
+         const std::string whole = RecompressedPng(png, 0, ZlibEnd::kWhole, "");
+         const std::string check = whole.substr(whole.size() - 8, 4);
+         return RecompressedPng(png, 0, ZlibEnd::kNoCheck, PngChunk("IDAT", check, true) + kIend);
+       },
+       error_code::FILE_DAMAGED},
+      {"the check alone in a last image data chunk",
+       [](const std::string& png, size_t) {
+         const std::string whole = RecompressedPng(png, 0, ZlibEnd::kWhole, "");
+         const std::string check = whole.substr(whole.size() - 8, 4);
+         return RecompressedPng(png, 0, ZlibEnd::kNoCheck, PngChunk("IDAT", check) + kIend);
+       },
+       0},
+  };
+  const int width = 640;
+  const size_t row = width * 3 + 1;  // a stored row of 8-bit RGB (the last pass's too)
+  for (bool interlaced : {false, true}) {
+    const std::string png = hostile_test::NoisePng(width, 480, interlaced, interlaced ? 32 : 31);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << (interlaced ? "interlaced PNG, " : "PNG, ") << c.name);
+      ExpectVerdict(c.make(png, row), c.expected);
+    }
+  }
+}
+
+// A JPEG whose entropy-coded data is whole is imported whatever is missing
+// or added after it; one whose data is cut is refused as damaged, whether
+// the file ends there or an end marker follows at once.
+TEST(HostileLateDamageTest, WholeJpegDataDecidesWhateverComesAfter) {
   const std::string baseline = image_test::MakePhotoJpeg({.width = 1600, .height = 1200});
   const std::string progressive =
       image_test::MakePhotoJpeg({.width = 1600, .height = 1200, .progressive = true});
@@ -801,24 +934,11 @@ TEST(HostileLateDamageTest, WholePictureDataDecidesWhateverComesAfter) {
   auto before_last_scan = [](const std::string& jpeg) {
     return jpeg.substr(0, jpeg.rfind("\xFF\xDA"));
   };
-  const std::string text_cut_off =
-      png.substr(0, png.size() - 12) + std::string("\0\0\x03\xE8tEXt", 8) + "Comment\0cut";
   struct Case {
     const char* name;
     std::string bytes;
     int expected;
   } cases[] = {
-      {"PNG", png, 0},
-      {"PNG without its end chunk", png.substr(0, png.size() - 12), 0},
-      {"PNG cut inside its end chunk", png.substr(0, png.size() - 5), 0},
-      {"PNG, a text chunk after the image data cut off", text_cut_off, 0},
-      {"interlaced PNG without its end chunk", interlaced.substr(0, interlaced.size() - 12), 0},
-      {"PNG cut 1 % before its image data ends", CutInImageData(png, 0.99),
-       error_code::FILE_DAMAGED},
-      {"PNG, an end chunk 1 % before its image data ends", CutInImageData(png, 0.99) + kIend,
-       error_code::FILE_DAMAGED},
-      {"interlaced PNG, an end chunk 1 % before its image data ends",
-       CutInImageData(interlaced, 0.99) + kIend, error_code::FILE_DAMAGED},
       {"JPEG", baseline, 0},
       {"JPEG without its end marker", baseline.substr(0, baseline.size() - 2), 0},
       {"JPEG, bytes after its end marker", baseline + hostile_test::Noise(4096, 33), 0},
@@ -838,14 +958,7 @@ TEST(HostileLateDamageTest, WholePictureDataDecidesWhateverComesAfter) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    scoped_refptr<UploadData> data;
-    EXPECT_EQ(c.expected, ImportCopies(c.bytes, &data));
-    if (c.expected == 0) {
-      EXPECT_NE(std::make_pair(0, 0), JpegSize(data->m_display));
-    }
-    // The photo view's decode says the same.
-    DecodedImage image;
-    EXPECT_EQ(c.expected == 0, DecodeImage(Bytes(c.bytes), c.bytes.size(), &image));
+    ExpectVerdict(c.bytes, c.expected);
   }
 }
 

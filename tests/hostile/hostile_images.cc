@@ -489,4 +489,55 @@ std::string NoisePng(int width, int height, bool interlaced, uint32_t seed) {
   return out;
 }
 
+std::string PngChunk(const std::string& type, const std::string& data, bool bad_crc) {
+  std::string out(4, '\0');
+  PutU32(&out, 0, static_cast<uint32_t>(data.size()));
+  out += type + data;
+  uLong crc =
+      crc32(0, reinterpret_cast<const Bytef*>(out.data() + 4), static_cast<uInt>(out.size() - 4));
+  if (bad_crc) crc ^= 1;
+  out.append(4, '\0');
+  PutU32(&out, out.size() - 4, static_cast<uint32_t>(crc));
+  return out;
+}
+
+std::string RecompressedPng(const std::string& png, size_t drop, ZlibEnd end,
+                            const std::string& after) {
+  const size_t type = png.find("IDAT");
+  const auto* p = reinterpret_cast<const unsigned char*>(png.data() + type - 4);
+  const size_t length = (static_cast<size_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+  // The inflated image data.
+  std::string rows;
+  z_stream in = {};
+  inflateInit(&in);
+  in.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(png.data() + type + 4));
+  in.avail_in = static_cast<uInt>(length);
+  char buffer[1 << 16];
+  int result;
+  do {
+    in.next_out = reinterpret_cast<Bytef*>(buffer);
+    in.avail_out = sizeof(buffer);
+    result = inflate(&in, Z_NO_FLUSH);
+    rows.append(buffer, sizeof(buffer) - in.avail_out);
+  } while (result == Z_OK);
+  inflateEnd(&in);
+  rows.resize(rows.size() - std::min(drop, rows.size()));
+  // Compressed again, ending as asked.
+  std::string stream;
+  z_stream out = {};
+  deflateInit(&out, Z_DEFAULT_COMPRESSION);
+  out.next_in = reinterpret_cast<Bytef*>(rows.data());
+  out.avail_in = static_cast<uInt>(rows.size());
+  const int flush = end == ZlibEnd::kNoLastBlock ? Z_SYNC_FLUSH : Z_FINISH;
+  do {
+    out.next_out = reinterpret_cast<Bytef*>(buffer);
+    out.avail_out = sizeof(buffer);
+    result = deflate(&out, flush);
+    stream.append(buffer, sizeof(buffer) - out.avail_out);
+  } while (out.avail_out == 0 || (flush == Z_FINISH && result != Z_STREAM_END));
+  deflateEnd(&out);
+  if (end == ZlibEnd::kNoCheck) stream.resize(stream.size() - 4);
+  return png.substr(0, type - 4) + PngChunk("IDAT", stream) + after;
+}
+
 }  // namespace hostile_test

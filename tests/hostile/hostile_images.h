@@ -97,6 +97,22 @@ std::string MakeZeroPng(int width, int height, int stored_rows, bool interlaced 
 // spread evenly over the rows, so that a cut anywhere in it loses rows.
 std::string NoisePng(int width, int height, bool interlaced, uint32_t seed);
 
+// One PNG chunk: length, |type|, |data| and its CRC (made wrong when
+// |bad_crc|).
+std::string PngChunk(const std::string& type, const std::string& data, bool bad_crc = false);
+
+// How a PNG's zlib stream ends: whole, without its Adler-32, or without its
+// last block (the stream flushed to a byte boundary and left there, so that
+// every byte given so far can be inflated).
+enum class ZlibEnd { kWhole, kNoCheck, kNoLastBlock };
+
+// |png| (one IDAT chunk, as NoisePng makes it) with its image data inflated,
+// its last |drop| bytes left out, and compressed again into one IDAT chunk
+// whose stream ends as |end| says; |after| (chunks, or any bytes) follows
+// in place of the end chunk.
+std::string RecompressedPng(const std::string& png, size_t drop, ZlibEnd end,
+                            const std::string& after);
+
 }  // namespace hostile_test
 
 #endif  // TESTS_HOSTILE_HOSTILE_IMAGES_H_
