@@ -36,8 +36,10 @@
 namespace {
 
 using hostile_test::Bytes;
+using hostile_test::DngLayout;
 using hostile_test::ImportCopies;
 using hostile_test::JpegSize;
+using hostile_test::MakeLayoutDng;
 using hostile_test::MakeStripDng;
 using hostile_test::RunLimited;
 using hostile_test::ScopedDecodeLimits;
@@ -1100,72 +1102,6 @@ TEST(HostileRawTest, DataTheDecoderCannotReadWholeIsRefused) {
               hostile_test::PeakAllowance(static_cast<int64_t>(c.dng.size()) + 48 * kMiB))
         << outcome.Describe();
   }
-}
-
-// A DNG of |megapixels| (3:2) in |layout|: its raw data stored flat at
-// |bits| a sample, a lossless JPEG in one strip, or lossless-JPEG tiles of
-// 256 x 256; a ramp, or (|level|) one level all over, made at once at any
-// size. The data comes last in the file; |data_end| gets where it ends
-// (before the padding to an even size).
-enum class DngLayout { kFlat, kLosslessStrip, kLosslessTiles };
-std::string MakeLayoutDng(DngLayout layout, int bits, double megapixels, bool level,
-                          size_t* data_end) {
-  const int height = static_cast<int>(sqrt(megapixels * 1e6 / 1.5)) & ~255;
-  const int width = height / 2 * 3;
-  const int mask = (1 << bits) - 1;
-  auto ramp = [mask](int x, int y) { return static_cast<uint16_t>((1000 + x / 2 + y / 3) & mask); };
-  auto lossless = [&](int w, int h, int x0, int y0) {
-    return level ? hostile_test::LosslessJpegOfOneLevel(w, h, bits)
-                 : hostile_test::LosslessJpeg(w, h, bits,
-                                              [&](int x, int y) { return ramp(x0 + x, y0 + y); });
-  };
-  hostile_test::DngData dng;
-  dng.width = width;
-  dng.height = height;
-  dng.bits = bits;
-  dng.compression = layout == DngLayout::kFlat ? 1 : 7;
-  switch (layout) {
-    case DngLayout::kFlat: {
-      const size_t bytes = static_cast<size_t>(width) * height * bits / 8;
-      if (level) {
-        dng.tiles.push_back(std::string(bytes, '\x40'));
-        break;
-      }
-      // Samples packed big-endian (16 bits: in the file's order, little).
-      std::string data;
-      data.reserve(bytes);
-      uint32_t pending = 0;
-      int filled = 0;
-      for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-          if (bits == 16) {
-            data.push_back(static_cast<char>(ramp(x, y) & 0xFF));
-            data.push_back(static_cast<char>(ramp(x, y) >> 8));
-            continue;
-          }
-          pending = pending << bits | ramp(x, y);
-          filled += bits;
-          while (filled >= 8) {
-            filled -= 8;
-            data.push_back(static_cast<char>(pending >> filled));
-          }
-        }
-      }
-      dng.tiles.push_back(std::move(data));
-      break;
-    }
-    case DngLayout::kLosslessStrip: dng.tiles.push_back(lossless(width, height, 0, 0)); break;
-    case DngLayout::kLosslessTiles:
-      dng.tile_width = 256;
-      dng.tile_length = 256;
-      for (int ty = 0; ty < height; ty += 256) {
-        for (int tx = 0; tx < width; tx += 256) dng.tiles.push_back(lossless(256, 256, tx, ty));
-      }
-      break;
-  }
-  const std::string dng_bytes = hostile_test::MakeDngOver(dng);
-  *data_end = dng_bytes.size() - (dng.tiles.back().size() & 1);
-  return dng_bytes;
 }
 
 // A DNG whose raw data's last byte is missing is refused as damaged from
