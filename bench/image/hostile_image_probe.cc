@@ -81,6 +81,20 @@ std::string TiledLosslessDng(int width, int height, int tile, int bits) {
 
 std::string WithoutLastByte(const std::string& bytes) { return bytes.substr(0, bytes.size() - 1); }
 
+// A DNG of |layout| whose raw data's last byte is missing.
+std::string CutLayoutDng(hostile_test::DngLayout layout, int bits, double megapixels,
+                         bool level = false) {
+  size_t data_end = 0;
+  const std::string dng = hostile_test::MakeLayoutDng(layout, bits, megapixels, level, &data_end);
+  return dng.substr(0, data_end - 1);
+}
+
+std::string BaselineJpeg24mp() {
+  return image_test::MakePhotoJpeg({.width = 6000, .height = 4000});
+}
+
+const std::string kEndChunk("\0\0\0\0IEND\xAE\x42\x60\x82", 12);
+
 void AppendPng(png_structp png, png_bytep data, png_size_t length) {
   static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<char*>(data), length);
 }
@@ -202,6 +216,31 @@ const std::map<std::string, std::function<std::string()>>& Cases() {
        }},
       {"raw-flat16-cut-24mp",
        [] { return WithoutLastByte(image_test::MakeDng(6000, 4000, 0, std::string())); }},
+      // Raw data one byte short, at each layout and depth.
+      {"raw-cut-flat8-2mp", [] { return CutLayoutDng(hostile_test::DngLayout::kFlat, 8, 2); }},
+      {"raw-cut-flat12-2mp", [] { return CutLayoutDng(hostile_test::DngLayout::kFlat, 12, 2); }},
+      {"raw-cut-flat16-2mp", [] { return CutLayoutDng(hostile_test::DngLayout::kFlat, 16, 2); }},
+      {"raw-cut-flat8-12mp", [] { return CutLayoutDng(hostile_test::DngLayout::kFlat, 8, 12); }},
+      {"raw-cut-flat12-12mp", [] { return CutLayoutDng(hostile_test::DngLayout::kFlat, 12, 12); }},
+      {"raw-cut-flat16-12mp", [] { return CutLayoutDng(hostile_test::DngLayout::kFlat, 16, 12); }},
+      {"raw-cut-flat12-24mp", [] { return CutLayoutDng(hostile_test::DngLayout::kFlat, 12, 24); }},
+      {"raw-cut-flat16-24mp", [] { return CutLayoutDng(hostile_test::DngLayout::kFlat, 16, 24); }},
+      {"raw-cut-flat8-48mp",
+       [] { return CutLayoutDng(hostile_test::DngLayout::kFlat, 8, 48, true); }},
+      {"raw-cut-ljpeg12-12mp",
+       [] { return CutLayoutDng(hostile_test::DngLayout::kLosslessStrip, 12, 12); }},
+      {"raw-cut-ljpeg12-24mp",
+       [] { return CutLayoutDng(hostile_test::DngLayout::kLosslessStrip, 12, 24); }},
+      {"raw-cut-ljpeg16-24mp",
+       [] { return CutLayoutDng(hostile_test::DngLayout::kLosslessStrip, 16, 24); }},
+      {"raw-cut-tiles14-45mp",
+       [] { return CutLayoutDng(hostile_test::DngLayout::kLosslessTiles, 14, 45); }},
+      // Garbage: noise alone, and noise claiming a picture over the pixel
+      // limit.
+      {"raw-noise-6mb", [] { return hostile_test::Noise(6 << 20, 6); }},
+      {"raw-noise-12mb", [] { return hostile_test::Noise(12 << 20, 7); }},
+      {"raw-ljpeg-noise-240mp",
+       [] { return MakeStripDng(20000, 12000, 12, 7, hostile_test::Noise(12 << 20, 8)); }},
       // 8 MB of noise claiming a lossless JPEG too large to decode (54 MP).
       {"raw-ljpeg-noise-54mp",
        [] { return MakeStripDng(8400, 6400, 12, 7, hostile_test::Noise(8 << 20, 5)); }},
@@ -241,6 +280,46 @@ const std::map<std::string, std::function<std::string()>>& Cases() {
              {.width = 7300, .height = 5500, .color_type = PNG_COLOR_TYPE_RGB, .bit_depth = 8});
        }},
       {"png-photo-24mp", [] { return PhotoPng(6000, 4000); }},
+      // Whole picture data, its end missing: the end chunk, the zlib
+      // stream's check (an end chunk after it).
+      {"png-photo-24mp-no-iend",
+       [] {
+         const std::string png = PhotoPng(6000, 4000);
+         return png.substr(0, png.size() - kEndChunk.size());
+       }},
+      {"png-photo-24mp-no-check",
+       [] {
+         return hostile_test::RecompressedPng(PhotoPng(6000, 4000), 0,
+                                              hostile_test::ZlibEnd::kNoCheck, kEndChunk);
+       }},
+      {"png-interlaced-32mp-no-check",
+       [] {
+         return hostile_test::RecompressedPng(
+             image_test::MakeBandPng({.width = 6400,
+                                      .height = 5000,
+                                      .color_type = PNG_COLOR_TYPE_RGB,
+                                      .bit_depth = 8,
+                                      .interlaced = true}),
+             0, hostile_test::ZlibEnd::kNoCheck, kEndChunk);
+       }},
+      // A JPEG whole, without its end marker, with its end marker 1 % early,
+      // and cut there.
+      {"jpeg-baseline-24mp", [] { return BaselineJpeg24mp(); }},
+      {"jpeg-24mp-no-eoi",
+       [] {
+         const std::string jpeg = BaselineJpeg24mp();
+         return jpeg.substr(0, jpeg.size() - 2);
+       }},
+      {"jpeg-24mp-eoi-1pct-early",
+       [] {
+         const std::string jpeg = BaselineJpeg24mp();
+         return jpeg.substr(0, jpeg.size() * 99 / 100) + "\xFF\xD9";
+       }},
+      {"jpeg-24mp-cut-1pct-early",
+       [] {
+         const std::string jpeg = BaselineJpeg24mp();
+         return jpeg.substr(0, jpeg.size() * 99 / 100);
+       }},
       {"png-rgb16-24mp",
        [] {
          return image_test::MakeBandPng(

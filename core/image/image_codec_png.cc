@@ -611,17 +611,23 @@ void OnPngRow(png_structp png, png_bytep new_row, png_uint_32 row_num, int pass)
   if (!new_row) return;
   ++state->rows;
   if (state->interlaced) {
-    if (pass < 0 || pass > 6) png_error(png, "a pass past the seventh");
+    if (pass < 0 || pass > 6) {
+      Refuse(png, state, "a pass past the seventh", DecodeFailure::kDamaged);
+    }
     const uint32 y = PNG_ROW_FROM_PASS_ROW(row_num, pass);
     const uint32 count = PNG_PASS_COLS(state->width, pass);
-    if (y >= state->height || count == 0) png_error(png, "a row past the picture");
+    if (y >= state->height || count == 0) {
+      Refuse(png, state, "a row past the picture", DecodeFailure::kDamaged);
+    }
     ConvertRow(state, new_row, count);
     if (!GatherPassRow(state, y, pass, count)) {
       Refuse(png, state, "no memory to gather the picture", DecodeFailure::kUnsupported);
     }
     return;
   }
-  if (row_num >= state->height) png_error(png, "a row past the picture");
+  if (row_num >= state->height) {
+    Refuse(png, state, "a row past the picture", DecodeFailure::kDamaged);
+  }
   ConvertRow(state, new_row, state->width);
   if (!AddPictureRow(state)) Refuse(png, state, "stopped", DecodeFailure::kStopped);
 }
@@ -646,15 +652,65 @@ bool ChunkCrcMatches(const unsigned char* chunk, uint32 chunk_length) {
   return static_cast<uint32>(crc) == BigEndian32(chunk + 8 + chunk_length);
 }
 
+// Whether the chunks from |pos| on, after the image data, are ones libpng
+// takes. The first one's header was read as the image data's end: its name
+// is not judged; a length past 31 bits is refused, a long one only warned
+// of; a chunk is judged by its contents once it is whole. Image data met
+// again begins the picture again, which libpng refuses.
+bool TailReadable(const unsigned char* data, size_t length, size_t pos) {
+  for (bool first = true; length - pos >= 8; first = false) {
+    const unsigned char* chunk = data + pos;
+    const uint32 chunk_length = BigEndian32(chunk);
+    const unsigned char* type = chunk + 4;
+    if (chunk_length > 0x7FFFFFFFu) return false;
+    if (!first && !ValidChunkName(type)) return false;
+    if (memcmp(type, "IDAT", 4) == 0) return false;
+    // Cut off: what is missing comes after the picture.
+    if (length - pos - 8 < static_cast<size_t>(chunk_length) + 4) return true;
+    const bool critical = (type[0] & 0x20) == 0;
+    if (critical && !ChunkCrcMatches(chunk, chunk_length)) return false;
+    if (memcmp(type, "IEND", 4) == 0) return true;
+    if (critical && memcmp(type, "PLTE", 4) != 0) return false;
+    pos += 12 + static_cast<size_t>(chunk_length);
+  }
+  return true;
+}
+
+// Whether what follows a picture whose rows are all in is taken: the image
+// data chunks whole (or cut off with the file), each with its CRC, then the
+// chunks after them as TailReadable judges them. Whether the zlib stream
+// reached its end is not asked: once the last row is in, its end and check
+// add nothing to the picture.
+bool AfterLastRowReadable(const unsigned char* data, size_t length) {
+  size_t pos = 8;
+  bool image_data = false;
+  while (length - pos >= 8) {
+    const unsigned char* chunk = data + pos;
+    const uint32 chunk_length = BigEndian32(chunk);
+    const bool is_image_data = memcmp(chunk + 4, "IDAT", 4) == 0;
+    if (image_data && !is_image_data) return TailReadable(data, length, pos);
+    if (chunk_length > 0x7FFFFFFFu) return false;
+    if (length - pos - 8 < static_cast<size_t>(chunk_length) + 4) {
+      return image_data || is_image_data;  // cut off with the file
+    }
+    if (is_image_data) {
+      if (!ChunkCrcMatches(chunk, chunk_length)) return false;
+      image_data = true;
+    }
+    pos += 12 + static_cast<size_t>(chunk_length);
+  }
+  return image_data;
+}
+
 // The rows of a non-interlaced PNG, inflated and unfiltered here rather than
 // by libpng (which has read the chunks before the image data, and made
 // |state| ready). The rules are the ones libpng reads by: the image data
-// chunks' CRCs checked; the picture whole once its last row is
-// in, whatever the stream or the chunks do after it, save what libpng
-// refuses there: a chunk following the image data while the stream has not
-// ended (neither its end, nor an error, nor data past the last row), a
-// critical chunk that is damaged, unknown or a second header, image data
-// again after other chunks, a chunk of a length or name no PNG has.
+// chunks' CRCs checked; the picture whole once its last row is in, whatever
+// the stream does after it (libpng refuses a chunk that follows a stream
+// without its end; here, as for a stream that simply stops, the rows
+// decide), save what is refused in the chunks after it: a critical chunk
+// that is damaged, unknown or a second header, image data again after other
+// chunks, a chunk of a length or name no PNG has.
 class PngImageData : public InflateStream::Source, public InflateStream::Sink {
  public:
   PngImageData(PngRowState* state, int depth, const unsigned char* data, size_t length,
@@ -674,10 +730,10 @@ class PngImageData : public InflateStream::Source, public InflateStream::Sink {
     rows_[0].assign(row_bytes_ + 1, 0);
     rows_[1].assign(row_bytes_ + 1, 0);
     if (depth_ < 8) unpacked_.resize(state_->width);
-    const InflateStream::Result result = InflateStream::Inflate(this, this);
+    // However the stream ends after the last row (its end, its check, an
+    // error, more data, or nothing), the picture is whole.
+    InflateStream::Inflate(this, this);
     if (damaged_ || stopped_ || state_->rows < state_->height) return false;
-    const bool ended = result == InflateStream::Result::kDone ||
-                       result == InflateStream::Result::kMalformed || past_last_row_;
     // The rest of the image data chunks are read (not inflated) for their
     // CRCs.
     const uint8* ignored_data;
@@ -686,7 +742,7 @@ class PngImageData : public InflateStream::Source, public InflateStream::Sink {
     }
     if (damaged_) return false;
     if (!following_chunk_) return true;
-    return ended && TailReadable(pos_);
+    return TailReadable(data_, length_, pos_);
   }
 
   bool Next(const uint8** data, size_t* size) override {
@@ -720,10 +776,7 @@ class PngImageData : public InflateStream::Source, public InflateStream::Sink {
   bool Write(const uint8* data, size_t size) override {
     const size_t stored = row_bytes_ + 1;  // a row with its filter byte
     while (size > 0) {
-      if (state_->rows >= state_->height) {
-        past_last_row_ = true;
-        return false;
-      }
+      if (state_->rows >= state_->height) return false;
       uint8* row = rows_[current_].data();
       const uint8* stored_row = data;
       if (filled_ > 0 || size < stored) {
@@ -815,30 +868,6 @@ class PngImageData : public InflateStream::Source, public InflateStream::Sink {
     return unpacked_.data();
   }
 
-  // Whether libpng takes the chunks from |pos| on, after the image data.
-  // The first one's header was read as the image data's end: its name is
-  // not judged; a length past 31 bits is refused, a long one only warned
-  // of; a chunk is judged by its contents once it is whole. Image data met again begins the
-  // picture again, which libpng refuses.
-  bool TailReadable(size_t pos) const {
-    for (bool first = true; length_ - pos >= 8; first = false) {
-      const unsigned char* chunk = data_ + pos;
-      const uint32 chunk_length = BigEndian32(chunk);
-      const unsigned char* type = chunk + 4;
-      if (chunk_length > 0x7FFFFFFFu) return false;
-      if (!first && !ValidChunkName(type)) return false;
-      if (memcmp(type, "IDAT", 4) == 0) return false;
-      // Cut off: what is missing comes after the picture.
-      if (length_ - pos - 8 < static_cast<size_t>(chunk_length) + 4) return true;
-      const bool critical = (type[0] & 0x20) == 0;
-      if (critical && !ChunkCrcMatches(chunk, chunk_length)) return false;
-      if (memcmp(type, "IEND", 4) == 0) return true;
-      if (critical && memcmp(type, "PLTE", 4) != 0) return false;
-      pos += 12 + static_cast<size_t>(chunk_length);
-    }
-    return true;
-  }
-
   PngRowState* const state_;
   const int depth_;
   const unsigned char* const data_;
@@ -851,7 +880,6 @@ class PngImageData : public InflateStream::Source, public InflateStream::Sink {
   bool following_chunk_ = false;  // another chunk's header follows them
   bool damaged_ = false;
   bool stopped_ = false;
-  bool past_last_row_ = false;
   // The row being filled (filter byte first) and the one before it.
   std::vector<uint8> rows_[2];
   int current_ = 0;
@@ -986,6 +1014,12 @@ bool DecodePngRowsWith(const unsigned char* data, size_t length, RowConsumer* co
   }
   png_destroy_read_struct(&png, &info, nullptr);
   if (inflated_here) *inflated_here = rows_here;
+  if (!ok && !rows_here && !state.refused && state.width > 0 && state.rows >= state.expected_rows) {
+    // libpng refuses a chunk that follows a zlib stream without its end
+    // (its check, or its last block's end), though every row is in: what
+    // follows the rows is judged here instead, as for our own inflater.
+    ok = AfterLastRowReadable(data, length);
+  }
   if (rows_here) {
     PngImageData rows(&state, state.depth, data, length, image_data - 8);
     ok = rows.Read();

@@ -36,8 +36,10 @@
 namespace {
 
 using hostile_test::Bytes;
+using hostile_test::DngLayout;
 using hostile_test::ImportCopies;
 using hostile_test::JpegSize;
+using hostile_test::MakeLayoutDng;
 using hostile_test::MakeStripDng;
 using hostile_test::RunLimited;
 using hostile_test::ScopedDecodeLimits;
@@ -782,13 +784,146 @@ std::string CutInImageData(const std::string& png, double keep) {
 const std::string kIend("\0\0\0\0IEND\xAE\x42\x60\x82", 12);
 const std::string kEoi("\xFF\xD9", 2);
 
-// A PNG or JPEG whose picture data is whole is imported whatever is missing
-// or added after it; one whose picture data is cut is refused as damaged,
-// whether the file ends there or an end (an end chunk, an end marker)
-// follows at once.
-TEST(HostileLateDamageTest, WholePictureDataDecidesWhateverComesAfter) {
-  const std::string png = hostile_test::NoisePng(640, 480, false, 31);
-  const std::string interlaced = hostile_test::NoisePng(640, 480, true, 32);
+// What the import and the photo view's decode make of |bytes|: 0 (taken)
+// or the import's error; both must say the same.
+void ExpectVerdict(const std::string& bytes, int expected) {
+  scoped_refptr<UploadData> data;
+  EXPECT_EQ(expected, ImportCopies(bytes, &data));
+  if (expected == 0) {
+    EXPECT_NE(std::make_pair(0, 0), JpegSize(data->m_display));
+  }
+  DecodedImage image;
+  EXPECT_EQ(expected == 0, DecodeImage(Bytes(bytes), bytes.size(), &image));
+}
+
+// A PNG whose picture data is whole is imported whatever is missing or
+// added after it: its end chunk, the end of its zlib stream (the check, or
+// the last block), with or without an end chunk after; one whose data is
+// cut (a row short, cut inside the stream) is refused as damaged, whether
+// the file ends there or an end chunk follows. Damage to a chunk after the
+// data is judged as libpng judges it: a critical chunk (the end chunk, an
+// image data chunk holding only the stream's check) damaged is refused, an
+// ancillary one is skipped. A non-interlaced picture's data is read by our
+// own inflater, an interlaced one's by libpng: both give every verdict.
+TEST(HostileLateDamageTest, WholePngImageDataDecidesWhateverComesAfter) {
+  using hostile_test::PngChunk;
+  using hostile_test::RecompressedPng;
+  using hostile_test::ZlibEnd;
+  const std::string text = PngChunk("tEXt", std::string("Comment\0late", 12));
+  const std::string iend_damaged = PngChunk("IEND", "", true);
+  struct Case {
+    const char* name;
+    std::function<std::string(const std::string& png, size_t row)> make;
+    int expected;
+  } cases[] = {
+      {"whole", [](const std::string& png, size_t) { return png; }, 0},
+      {"without its end chunk",
+       [](const std::string& png, size_t) { return png.substr(0, png.size() - 12); }, 0},
+      {"cut inside its end chunk",
+       [](const std::string& png, size_t) { return png.substr(0, png.size() - 5); }, 0},
+      {"a text chunk after the image data cut off",
+       [](const std::string& png, size_t) {
+         return png.substr(0, png.size() - 12) + std::string("\0\0\x03\xE8tEXt", 8) +
+                "Comment\0cut";
+       },
+       0},
+      {"stream without its check, end chunk after",
+       [](const std::string& png, size_t) {
+         return RecompressedPng(png, 0, ZlibEnd::kNoCheck, kIend);
+       },
+       0},
+      {"stream without its check, nothing after",
+       [](const std::string& png, size_t) {
+         return RecompressedPng(png, 0, ZlibEnd::kNoCheck, "");
+       },
+       0},
+      {"stream without its check, a text chunk and the end chunk after",
+       [&](const std::string& png, size_t) {
+         return RecompressedPng(png, 0, ZlibEnd::kNoCheck, text + kIend);
+       },
+       0},
+      {"stream without its last block, end chunk after",
+       [](const std::string& png, size_t) {
+         return RecompressedPng(png, 0, ZlibEnd::kNoLastBlock, kIend);
+       },
+       0},
+      {"stream without its last block, nothing after",
+       [](const std::string& png, size_t) {
+         return RecompressedPng(png, 0, ZlibEnd::kNoLastBlock, "");
+       },
+       0},
+      {"a row short, end chunk after",
+       [](const std::string& png, size_t row) {
+         return RecompressedPng(png, row, ZlibEnd::kWhole, kIend);
+       },
+       error_code::FILE_DAMAGED},
+      {"a row short, nothing after",
+       [](const std::string& png, size_t row) {
+         return RecompressedPng(png, row, ZlibEnd::kWhole, "");
+       },
+       error_code::FILE_DAMAGED},
+      {"a row short without its last block, end chunk after",
+       [](const std::string& png, size_t row) {
+         return RecompressedPng(png, row, ZlibEnd::kNoLastBlock, kIend);
+       },
+       error_code::FILE_DAMAGED},
+      {"a byte short, end chunk after",
+       [](const std::string& png, size_t) {
+         return RecompressedPng(png, 1, ZlibEnd::kWhole, kIend);
+       },
+       error_code::FILE_DAMAGED},
+      {"cut 1 % before its image data ends",
+       [](const std::string& png, size_t) { return CutInImageData(png, 0.99); },
+       error_code::FILE_DAMAGED},
+      {"an end chunk 1 % before its image data ends",
+       [](const std::string& png, size_t) { return CutInImageData(png, 0.99) + kIend; },
+       error_code::FILE_DAMAGED},
+      {"its end chunk's CRC wrong",
+       [&](const std::string& png, size_t) {
+         return png.substr(0, png.size() - 12) + iend_damaged;
+       },
+       error_code::FILE_DAMAGED},
+      {"stream without its check, the end chunk's CRC wrong",
+       [&](const std::string& png, size_t) {
+         return RecompressedPng(png, 0, ZlibEnd::kNoCheck, iend_damaged);
+       },
+       error_code::FILE_DAMAGED},
+      {"a text chunk's CRC wrong after the image data",
+       [](const std::string& png, size_t) {
+         return png.substr(0, png.size() - 12) +
+                PngChunk("tEXt", std::string("Comment\0late", 12), true) + kIend;
+       },
+       0},
+      {"the check alone in a last image data chunk, its CRC wrong",
+       [](const std::string& png, size_t) {
+         const std::string whole = RecompressedPng(png, 0, ZlibEnd::kWhole, "");
+         const std::string check = whole.substr(whole.size() - 8, 4);
+         return RecompressedPng(png, 0, ZlibEnd::kNoCheck, PngChunk("IDAT", check, true) + kIend);
+       },
+       error_code::FILE_DAMAGED},
+      {"the check alone in a last image data chunk",
+       [](const std::string& png, size_t) {
+         const std::string whole = RecompressedPng(png, 0, ZlibEnd::kWhole, "");
+         const std::string check = whole.substr(whole.size() - 8, 4);
+         return RecompressedPng(png, 0, ZlibEnd::kNoCheck, PngChunk("IDAT", check) + kIend);
+       },
+       0},
+  };
+  const int width = 640;
+  const size_t row = width * 3 + 1;  // a stored row of 8-bit RGB (the last pass's too)
+  for (bool interlaced : {false, true}) {
+    const std::string png = hostile_test::NoisePng(width, 480, interlaced, interlaced ? 32 : 31);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << (interlaced ? "interlaced PNG, " : "PNG, ") << c.name);
+      ExpectVerdict(c.make(png, row), c.expected);
+    }
+  }
+}
+
+// A JPEG whose entropy-coded data is whole is imported whatever is missing
+// or added after it; one whose data is cut is refused as damaged, whether
+// the file ends there or an end marker follows at once.
+TEST(HostileLateDamageTest, WholeJpegDataDecidesWhateverComesAfter) {
   const std::string baseline = image_test::MakePhotoJpeg({.width = 1600, .height = 1200});
   const std::string progressive =
       image_test::MakePhotoJpeg({.width = 1600, .height = 1200, .progressive = true});
@@ -801,24 +936,11 @@ TEST(HostileLateDamageTest, WholePictureDataDecidesWhateverComesAfter) {
   auto before_last_scan = [](const std::string& jpeg) {
     return jpeg.substr(0, jpeg.rfind("\xFF\xDA"));
   };
-  const std::string text_cut_off =
-      png.substr(0, png.size() - 12) + std::string("\0\0\x03\xE8tEXt", 8) + "Comment\0cut";
   struct Case {
     const char* name;
     std::string bytes;
     int expected;
   } cases[] = {
-      {"PNG", png, 0},
-      {"PNG without its end chunk", png.substr(0, png.size() - 12), 0},
-      {"PNG cut inside its end chunk", png.substr(0, png.size() - 5), 0},
-      {"PNG, a text chunk after the image data cut off", text_cut_off, 0},
-      {"interlaced PNG without its end chunk", interlaced.substr(0, interlaced.size() - 12), 0},
-      {"PNG cut 1 % before its image data ends", CutInImageData(png, 0.99),
-       error_code::FILE_DAMAGED},
-      {"PNG, an end chunk 1 % before its image data ends", CutInImageData(png, 0.99) + kIend,
-       error_code::FILE_DAMAGED},
-      {"interlaced PNG, an end chunk 1 % before its image data ends",
-       CutInImageData(interlaced, 0.99) + kIend, error_code::FILE_DAMAGED},
       {"JPEG", baseline, 0},
       {"JPEG without its end marker", baseline.substr(0, baseline.size() - 2), 0},
       {"JPEG, bytes after its end marker", baseline + hostile_test::Noise(4096, 33), 0},
@@ -838,14 +960,7 @@ TEST(HostileLateDamageTest, WholePictureDataDecidesWhateverComesAfter) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    scoped_refptr<UploadData> data;
-    EXPECT_EQ(c.expected, ImportCopies(c.bytes, &data));
-    if (c.expected == 0) {
-      EXPECT_NE(std::make_pair(0, 0), JpegSize(data->m_display));
-    }
-    // The photo view's decode says the same.
-    DecodedImage image;
-    EXPECT_EQ(c.expected == 0, DecodeImage(Bytes(c.bytes), c.bytes.size(), &image));
+    ExpectVerdict(c.bytes, c.expected);
   }
 }
 
@@ -987,72 +1102,6 @@ TEST(HostileRawTest, DataTheDecoderCannotReadWholeIsRefused) {
               hostile_test::PeakAllowance(static_cast<int64_t>(c.dng.size()) + 48 * kMiB))
         << outcome.Describe();
   }
-}
-
-// A DNG of |megapixels| (3:2) in |layout|: its raw data stored flat at
-// |bits| a sample, a lossless JPEG in one strip, or lossless-JPEG tiles of
-// 256 x 256; a ramp, or (|level|) one level all over, made at once at any
-// size. The data comes last in the file; |data_end| gets where it ends
-// (before the padding to an even size).
-enum class DngLayout { kFlat, kLosslessStrip, kLosslessTiles };
-std::string MakeLayoutDng(DngLayout layout, int bits, double megapixels, bool level,
-                          size_t* data_end) {
-  const int height = static_cast<int>(sqrt(megapixels * 1e6 / 1.5)) & ~255;
-  const int width = height / 2 * 3;
-  const int mask = (1 << bits) - 1;
-  auto ramp = [mask](int x, int y) { return static_cast<uint16_t>((1000 + x / 2 + y / 3) & mask); };
-  auto lossless = [&](int w, int h, int x0, int y0) {
-    return level ? hostile_test::LosslessJpegOfOneLevel(w, h, bits)
-                 : hostile_test::LosslessJpeg(w, h, bits,
-                                              [&](int x, int y) { return ramp(x0 + x, y0 + y); });
-  };
-  hostile_test::DngData dng;
-  dng.width = width;
-  dng.height = height;
-  dng.bits = bits;
-  dng.compression = layout == DngLayout::kFlat ? 1 : 7;
-  switch (layout) {
-    case DngLayout::kFlat: {
-      const size_t bytes = static_cast<size_t>(width) * height * bits / 8;
-      if (level) {
-        dng.tiles.push_back(std::string(bytes, '\x40'));
-        break;
-      }
-      // Samples packed big-endian (16 bits: in the file's order, little).
-      std::string data;
-      data.reserve(bytes);
-      uint32_t pending = 0;
-      int filled = 0;
-      for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-          if (bits == 16) {
-            data.push_back(static_cast<char>(ramp(x, y) & 0xFF));
-            data.push_back(static_cast<char>(ramp(x, y) >> 8));
-            continue;
-          }
-          pending = pending << bits | ramp(x, y);
-          filled += bits;
-          while (filled >= 8) {
-            filled -= 8;
-            data.push_back(static_cast<char>(pending >> filled));
-          }
-        }
-      }
-      dng.tiles.push_back(std::move(data));
-      break;
-    }
-    case DngLayout::kLosslessStrip: dng.tiles.push_back(lossless(width, height, 0, 0)); break;
-    case DngLayout::kLosslessTiles:
-      dng.tile_width = 256;
-      dng.tile_length = 256;
-      for (int ty = 0; ty < height; ty += 256) {
-        for (int tx = 0; tx < width; tx += 256) dng.tiles.push_back(lossless(256, 256, tx, ty));
-      }
-      break;
-  }
-  const std::string dng_bytes = hostile_test::MakeDngOver(dng);
-  *data_end = dng_bytes.size() - (dng.tiles.back().size() & 1);
-  return dng_bytes;
 }
 
 // A DNG whose raw data's last byte is missing is refused as damaged from

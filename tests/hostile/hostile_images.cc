@@ -1,5 +1,6 @@
 #include "tests/hostile/hostile_images.h"
 
+#include <math.h>
 #include <stdint.h>
 #include <string.h>
 
@@ -487,6 +488,128 @@ std::string NoisePng(int width, int height, bool interlaced, uint32_t seed) {
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   return out;
+}
+
+std::string MakeLayoutDng(DngLayout layout, int bits, double megapixels, bool level,
+                          size_t* data_end) {
+  const int height = static_cast<int>(sqrt(megapixels * 1e6 / 1.5)) & ~255;
+  const int width = height / 2 * 3;
+  const int mask = (1 << bits) - 1;
+  auto ramp = [mask](int x, int y) { return static_cast<uint16_t>((1000 + x / 2 + y / 3) & mask); };
+  auto lossless = [&](int w, int h, int x0, int y0) {
+    return level ? hostile_test::LosslessJpegOfOneLevel(w, h, bits)
+                 : hostile_test::LosslessJpeg(w, h, bits,
+                                              [&](int x, int y) { return ramp(x0 + x, y0 + y); });
+  };
+  hostile_test::DngData dng;
+  dng.width = width;
+  dng.height = height;
+  dng.bits = bits;
+  dng.compression = layout == DngLayout::kFlat ? 1 : 7;
+  switch (layout) {
+    case DngLayout::kFlat: {
+      const size_t bytes = static_cast<size_t>(width) * height * bits / 8;
+      if (level) {
+        dng.tiles.push_back(std::string(bytes, '\x40'));
+        break;
+      }
+      // Samples packed big-endian (16 bits: in the file's order, little).
+      std::string data;
+      data.reserve(bytes);
+      uint32_t pending = 0;
+      int filled = 0;
+      for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+          if (bits == 16) {
+            data.push_back(static_cast<char>(ramp(x, y) & 0xFF));
+            data.push_back(static_cast<char>(ramp(x, y) >> 8));
+            continue;
+          }
+          pending = pending << bits | ramp(x, y);
+          filled += bits;
+          while (filled >= 8) {
+            filled -= 8;
+            data.push_back(static_cast<char>(pending >> filled));
+          }
+        }
+      }
+      dng.tiles.push_back(std::move(data));
+      break;
+    }
+    case DngLayout::kLosslessStrip: dng.tiles.push_back(lossless(width, height, 0, 0)); break;
+    case DngLayout::kLosslessTiles:
+      dng.tile_width = 256;
+      dng.tile_length = 256;
+      for (int ty = 0; ty < height; ty += 256) {
+        for (int tx = 0; tx < width; tx += 256) dng.tiles.push_back(lossless(256, 256, tx, ty));
+      }
+      break;
+  }
+  const std::string dng_bytes = hostile_test::MakeDngOver(dng);
+  *data_end = dng_bytes.size() - (dng.tiles.back().size() & 1);
+  return dng_bytes;
+}
+
+std::string PngChunk(const std::string& type, const std::string& data, bool bad_crc) {
+  std::string out(4, '\0');
+  PutU32(&out, 0, static_cast<uint32_t>(data.size()));
+  out += type + data;
+  uLong crc =
+      crc32(0, reinterpret_cast<const Bytef*>(out.data() + 4), static_cast<uInt>(out.size() - 4));
+  if (bad_crc) crc ^= 1;
+  out.append(4, '\0');
+  PutU32(&out, out.size() - 4, static_cast<uint32_t>(crc));
+  return out;
+}
+
+std::string RecompressedPng(const std::string& png, size_t drop, ZlibEnd end,
+                            const std::string& after) {
+  // The image data chunks' data, and where the first one begins.
+  std::string stream_in;
+  size_t first = 0;
+  for (size_t pos = 8; pos + 12 <= png.size();) {
+    const auto* p = reinterpret_cast<const unsigned char*>(png.data() + pos);
+    const size_t length = (static_cast<size_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+    if (png.compare(pos + 4, 4, "IDAT") == 0) {
+      if (!first) first = pos;
+      stream_in.append(png, pos + 8, length);
+    } else if (first) {
+      break;
+    }
+    pos += 12 + length;
+  }
+  // The inflated image data.
+  std::string rows;
+  z_stream in = {};
+  inflateInit(&in);
+  in.next_in = reinterpret_cast<Bytef*>(stream_in.data());
+  in.avail_in = static_cast<uInt>(stream_in.size());
+  char buffer[1 << 16];
+  int result;
+  do {
+    in.next_out = reinterpret_cast<Bytef*>(buffer);
+    in.avail_out = sizeof(buffer);
+    result = inflate(&in, Z_NO_FLUSH);
+    rows.append(buffer, sizeof(buffer) - in.avail_out);
+  } while (result == Z_OK);
+  inflateEnd(&in);
+  rows.resize(rows.size() - std::min(drop, rows.size()));
+  // Compressed again, ending as asked.
+  std::string stream;
+  z_stream out = {};
+  deflateInit(&out, Z_DEFAULT_COMPRESSION);
+  out.next_in = reinterpret_cast<Bytef*>(rows.data());
+  out.avail_in = static_cast<uInt>(rows.size());
+  const int flush = end == ZlibEnd::kNoLastBlock ? Z_SYNC_FLUSH : Z_FINISH;
+  do {
+    out.next_out = reinterpret_cast<Bytef*>(buffer);
+    out.avail_out = sizeof(buffer);
+    result = deflate(&out, flush);
+    stream.append(buffer, sizeof(buffer) - out.avail_out);
+  } while (out.avail_out == 0 || (flush == Z_FINISH && result != Z_STREAM_END));
+  deflateEnd(&out);
+  if (end == ZlibEnd::kNoCheck) stream.resize(stream.size() - 4);
+  return png.substr(0, first) + PngChunk("IDAT", stream) + after;
 }
 
 }  // namespace hostile_test

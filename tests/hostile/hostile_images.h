@@ -97,6 +97,31 @@ std::string MakeZeroPng(int width, int height, int stored_rows, bool interlaced 
 // spread evenly over the rows, so that a cut anywhere in it loses rows.
 std::string NoisePng(int width, int height, bool interlaced, uint32_t seed);
 
+// A DNG of |megapixels| (3:2) in |layout|: its raw data stored flat at
+// |bits| a sample, a lossless JPEG in one strip, or lossless-JPEG tiles of
+// 256 x 256; a ramp, or (|level|) one level all over, made at once at any
+// size. The data comes last in the file; |data_end| gets where it ends
+// (before the padding to an even size).
+enum class DngLayout { kFlat, kLosslessStrip, kLosslessTiles };
+std::string MakeLayoutDng(DngLayout layout, int bits, double megapixels, bool level,
+                          size_t* data_end);
+
+// One PNG chunk: length, |type|, |data| and its CRC (made wrong when
+// |bad_crc|).
+std::string PngChunk(const std::string& type, const std::string& data, bool bad_crc = false);
+
+// How a PNG's zlib stream ends: whole, without its Adler-32, or without its
+// last block (the stream flushed to a byte boundary and left there, so that
+// every byte given so far can be inflated).
+enum class ZlibEnd { kWhole, kNoCheck, kNoLastBlock };
+
+// |png| with its image data inflated, its last |drop| bytes left out, and
+// compressed again into one IDAT chunk whose stream ends as |end| says;
+// |after| (chunks, or any bytes) follows in place of the chunks after the
+// image data.
+std::string RecompressedPng(const std::string& png, size_t drop, ZlibEnd end,
+                            const std::string& after);
+
 }  // namespace hostile_test
 
 #endif  // TESTS_HOSTILE_HOSTILE_IMAGES_H_

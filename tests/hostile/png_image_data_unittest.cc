@@ -273,6 +273,29 @@ TEST(PngImageDataTest, DamagedFilesJudgedAsLibpngJudgesThem) {
     c.push_back({"IDAT", all.substr(0, all.size() - bytes)});
     return c;
   };
+  // The stream flushed after its last row and left there: no last block,
+  // no check.
+  std::vector<Chunk> without_last_block = without_stream_end(0);
+  std::string check;
+  {
+    std::string& stream = without_last_block.back().data;
+    check = stream.substr(stream.size() - 4);
+    std::string rows(1 << 20, '\0');
+    uLongf rows_size = rows.size();
+    ASSERT_EQ(Z_OK, uncompress(reinterpret_cast<Bytef*>(rows.data()), &rows_size,
+                               reinterpret_cast<const Bytef*>(stream.data()), stream.size()));
+    z_stream z = {};
+    deflateInit(&z, Z_DEFAULT_COMPRESSION);
+    std::string flushed(deflateBound(&z, rows_size) + 64, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(rows.data());
+    z.avail_in = static_cast<uInt>(rows_size);
+    z.next_out = reinterpret_cast<Bytef*>(flushed.data());
+    z.avail_out = static_cast<uInt>(flushed.size());
+    ASSERT_EQ(Z_OK, deflate(&z, Z_SYNC_FLUSH));
+    flushed.resize(flushed.size() - z.avail_out);
+    deflateEnd(&z);
+    stream = flushed;
+  }
   auto with = [](std::vector<Chunk> c, std::vector<Chunk> more) {
     c.insert(c.end(), more.begin(), more.end());
     return Build(c);
@@ -315,8 +338,24 @@ TEST(PngImageDataTest, DamagedFilesJudgedAsLibpngJudgesThem) {
       {"garbage after the end", png + "garbage!and more", true},
       {"last image data damaged", Build(bad_idat), false},
       {"first image data damaged", Build(bad_first_idat), false},
-      {"stream without its check, end chunk after", with(without_stream_end(4), {iend}), false},
+      // Every row is in: the stream's end adds nothing to the picture,
+      // whatever follows it.
+      {"stream without its check, end chunk after", with(without_stream_end(4), {iend}), true},
       {"stream without its check, nothing after", Build(without_stream_end(4)), true},
+      {"stream without its check, text after", with(without_stream_end(4), {text, iend}), true},
+      {"stream without its check, garbage after", Build(without_stream_end(4)) + "garbage!", true},
+      {"stream without its check, end chunk damaged",
+       with(without_stream_end(4), {{"IEND", "", true}}), false},
+      {"stream without its check, unknown critical after",
+       with(without_stream_end(4), {{"QUXX", "abc"}, iend}), false},
+      {"stream without its check, image data after other chunks",
+       with(without_stream_end(4), {text, {"IDAT", "abcd"}, iend}), false},
+      {"stream without its last block, end chunk after", with(without_last_block, {iend}), true},
+      {"stream without its last block, nothing after", Build(without_last_block), true},
+      {"stream without its check, the check alone after",
+       with(without_stream_end(4), {{"IDAT", check}, iend}), true},
+      {"stream without its check, the check alone after, damaged",
+       with(without_stream_end(4), {{"IDAT", check, true}, iend}), false},
       {"stream cut", Build(without_stream_end(60)), false},
       {"stream cut, end chunk after", with(without_stream_end(60), {iend}), false},
       {"a length past 31 bits after the data",
