@@ -22,6 +22,7 @@
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/themes/ui_texts.h"
 #include "brindle/shell/crash_handler.h"
+#include "brindle/shell/font_warmup.h"
 #include "brindle/shell/profile_lock.h"
 #include "brindle/shell/program_root.h"
 #include "brindle/shell/qt_message_pump.h"
@@ -219,6 +220,8 @@ int RunApplication(AppShellHooks* hooks, const std::optional<std::string>& log_f
 int RunProgram(int argc, char** argv, AppShellHooks* hooks) {
   crash::InstallCrashHandler(brindle::kVersion);
   QApplication app(argc, argv);
+  // The fonts are read beside the start-up; ended before the application.
+  FontWarmup font_warmup;
   // Only the user's close ends the loop, never the last window hidden for a
   // re-login.
   QApplication::setQuitOnLastWindowClosed(false);
