@@ -219,12 +219,16 @@ int RunApplication(AppShellHooks* hooks, const std::optional<std::string>& log_f
 
 int RunProgram(int argc, char** argv, AppShellHooks* hooks) {
   crash::InstallCrashHandler(brindle::kVersion);
-  QApplication app(argc, argv);
-  // The fonts are read beside the start-up; ended before the application.
+  // The fonts are read beside the start-up.
   FontWarmup font_warmup;
+  QApplication app(argc, argv);
+  font_warmup.ApplicationReady();
   // Only the user's close ends the loop, never the last window hidden for a
   // re-login.
   QApplication::setQuitOnLastWindowClosed(false);
   // The log beside the executable, once the profile is held.
-  return RunApplication(hooks, std::string());
+  const int exit_code = RunApplication(hooks, std::string());
+  // Qt's font database goes with the application: the reading ends first.
+  font_warmup.Finish();
+  return exit_code;
 }

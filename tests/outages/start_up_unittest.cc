@@ -133,8 +133,7 @@ TEST_F(StartUpLoginViewTest, HiddenFormDecodesItsPictureWhenItsTabIsChosen) {
   theme->SetOneXMarkerForTesting(0);
   // The partner picture, decoded once shown, is the theme's.
   EXPECT_TRUE(DecodedWhileMarked(partner_picture->image()));
-  EXPECT_EQ(partner_picture->image().cacheKey(),
-            theme->GetImage(kPartnerLoginPicture)->cacheKey());
+  EXPECT_EQ(partner_picture->image().cacheKey(), theme->GetImage(kPartnerLoginPicture)->cacheKey());
   // The own form's was decoded for the first paint.
   ImageView* own_picture = view_->form(LOGIN_KIND_OWN)->findChild<ImageView*>();
   ASSERT_NE(own_picture, nullptr);
