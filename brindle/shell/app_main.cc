@@ -22,6 +22,7 @@
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/themes/ui_texts.h"
 #include "brindle/shell/crash_handler.h"
+#include "brindle/shell/font_warmup.h"
 #include "brindle/shell/profile_lock.h"
 #include "brindle/shell/program_root.h"
 #include "brindle/shell/qt_message_pump.h"
@@ -218,10 +219,16 @@ int RunApplication(AppShellHooks* hooks, const std::optional<std::string>& log_f
 
 int RunProgram(int argc, char** argv, AppShellHooks* hooks) {
   crash::InstallCrashHandler(brindle::kVersion);
+  // The fonts are read beside the start-up.
+  FontWarmup font_warmup;
   QApplication app(argc, argv);
+  font_warmup.ApplicationReady();
   // Only the user's close ends the loop, never the last window hidden for a
   // re-login.
   QApplication::setQuitOnLastWindowClosed(false);
   // The log beside the executable, once the profile is held.
-  return RunApplication(hooks, std::string());
+  const int exit_code = RunApplication(hooks, std::string());
+  // Qt's font database goes with the application: the reading ends first.
+  font_warmup.Finish();
+  return exit_code;
 }

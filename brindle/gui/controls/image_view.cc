@@ -26,6 +26,7 @@ ImageView::~ImageView() {}
 
 void ImageView::SetImage(const QImage& image) {
   photo_ = false;
+  theme_image_.reset();
   image_ = image;
   updateGeometry();
   update();
@@ -37,9 +38,18 @@ void ImageView::SetPhoto(const QImage& picture) {
 }
 
 void ImageView::SetImage(const ThemeImage& image) {
-  SetImage(*theme_.GetImage(image));
+  SetImage(QImage());
+  if (!image.is_none()) theme_image_ = image;
   SetNinePartInsets(image.insets.left(), image.insets.right(), image.insets.top(),
                     image.insets.bottom());
+}
+
+const QImage& ImageView::image() const {
+  if (theme_image_) {
+    image_ = *theme_.GetImage(*theme_image_);
+    theme_image_.reset();
+  }
+  return image_;
 }
 
 void ImageView::SetImageSize(const QSize& size) {
@@ -87,14 +97,14 @@ void ImageView::SetTooltipText(const QString& text) {
 
 QSize ImageView::sizeHint() const {
   const QMargins m = contentsMargins();
-  const QSize s = has_image_size_ ? image_size_ : image_.size();
+  const QSize s = has_image_size_ ? image_size_ : image().size();
   return QSize(m.left() + m.right() + qMax(s.width(), 0),
                m.top() + m.bottom() + qMax(s.height(), 0));
 }
 
 QRect ImageView::GetImageBounds() const {
-  if (image_.isNull()) return QRect();
-  const QSize s = has_image_size_ ? image_size_ : image_.size();
+  if (image().isNull()) return QRect();
+  const QSize s = has_image_size_ ? image_size_ : image().size();
   const QMargins m = contentsMargins();
   int h = CheckedAlignment(horizontal_alignment_);
   if (layoutDirection() == Qt::RightToLeft && h != CENTER) h = h == LEADING ? TRAILING : LEADING;
@@ -109,10 +119,11 @@ QRect ImageView::GetImageBounds() const {
 }
 
 void ImageView::paintEvent(QPaintEvent*) {
-  if (image_.isNull()) return;
+  const QImage& picture = image();
+  if (picture.isNull()) return;
   QPainter canvas(this);
   if (nine_left_ || nine_right_ || nine_top_ || nine_bottom_) {
-    PaintNinePart(theme_, &canvas, image_, 0, 0, width(), height(), nine_left_, nine_right_,
+    PaintNinePart(theme_, &canvas, picture, 0, 0, width(), height(), nine_left_, nine_right_,
                   nine_top_, nine_bottom_, true);
     return;
   }
@@ -120,23 +131,23 @@ void ImageView::paintEvent(QPaintEvent*) {
   if (bounds.isEmpty()) return;
   if (photo_) {
     // The largest part of the picture with the bounds' shape.
-    const qint64 w = image_.width(), h = image_.height();
+    const qint64 w = picture.width(), h = picture.height();
     const QSize crop =
         w * bounds.height() > h * bounds.width()
             ? QSize(static_cast<int>(h * bounds.width() / bounds.height()), static_cast<int>(h))
             : QSize(static_cast<int>(w), static_cast<int>(w * bounds.height() / bounds.width()));
     if (crop.isEmpty()) return;
     const QRect source(
-        QPoint((image_.width() - crop.width()) / 2, (image_.height() - crop.height()) / 2), crop);
+        QPoint((picture.width() - crop.width()) / 2, (picture.height() - crop.height()) / 2), crop);
     canvas.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    canvas.drawImage(bounds, image_, source);
-    RecordPaintedImage(&canvas, bounds, image_, source, PaintedImage::PHOTO);
+    canvas.drawImage(bounds, picture, source);
+    RecordPaintedImage(&canvas, bounds, picture, source, PaintedImage::PHOTO);
     return;
   }
-  if (bounds.size() == image_.size()) {
-    DrawThemeImage(theme_, &canvas, bounds.topLeft(), image_);
+  if (bounds.size() == picture.size()) {
+    DrawThemeImage(theme_, &canvas, bounds.topLeft(), picture);
   } else {
     canvas.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    DrawThemeImage(theme_, &canvas, bounds, image_);
+    DrawThemeImage(theme_, &canvas, bounds, picture);
   }
 }

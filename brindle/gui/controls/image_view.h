@@ -1,6 +1,8 @@
 #ifndef BRINDLE_GUI_CONTROLS_IMAGE_VIEW_H_
 #define BRINDLE_GUI_CONTROLS_IMAGE_VIEW_H_
 
+#include <optional>
+
 #include <QImage>
 #include <QRect>
 #include <QSize>
@@ -28,9 +30,11 @@ class ImageView : public QWidget {
 
   void SetImage(const QImage& image);
   // A theme image with its insets as the nine-part insets (none: drawn as
-  // a plain image).
+  // a plain image). It is decoded when the view first needs it (drawn,
+  // measured or asked for): a view made hidden, as the form of a tab not
+  // chosen, decodes nothing until it is shown.
   void SetImage(const ThemeImage& image);
-  const QImage& image() const { return image_; }
+  const QImage& image() const;
   // A photo's picture: its largest centred crop of the image bounds' shape
   // drawn into them, filtered (a picture made for the screen's density is
   // drawn a pixel for each device pixel); told to the screen checks as a
@@ -68,7 +72,10 @@ class ImageView : public QWidget {
   BrindleThemeProvider& theme_;
   bool has_image_size_ = false;
   QSize image_size_;
-  QImage image_;
+  // The image, once decoded; while `theme_image_` is set it is still to be
+  // taken from the theme.
+  mutable QImage image_;
+  mutable std::optional<ThemeImage> theme_image_;
   int horizontal_alignment_ = CENTER;
   int vertical_alignment_ = CENTER;
   QString tooltip_text_;
