@@ -1,6 +1,7 @@
 // Writes through the photo cache against the same rows written by plain
-// SQLite (both in each iteration, each timed step started with the file
-// system's dirty pages written back; median ratio printed last), reading an
+// SQLite (both in each pair, each timed step started with the file system's
+// dirty pages written back; the median ratio of the pairs and their range
+// printed last, BRINDLE_BENCH_PAIRS pairs, 25 unless set), reading an
 // album's photo ids through the cache's DB thread, and what checking a copy
 // once before it is served costs (a thumbnail, a display copy, an
 // original's digest).
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -33,7 +35,14 @@ namespace {
 
 namespace fs = std::filesystem;
 const int kRows = 10000;
-const int kWriteIterations = 7;
+
+// A pair takes some 0.1-0.3 s: 25 pairs give a median that holds to a few
+// hundredths between runs on a loaded machine, in under 10 s.
+int WritePairs() {
+  const char* text = std::getenv("BRINDLE_BENCH_PAIRS");
+  const int pairs = text ? std::atoi(text) : 25;
+  return pairs > 0 ? pairs : 25;
+}
 const char kInsertPhoto[] =
     "INSERT INTO photos VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
     "?, "
@@ -135,27 +144,22 @@ double PlainSQLitePhotoWrites() {
   return Seconds(start);
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
+std::unique_ptr<bench_report::PairedRatio> g_writes;
 
-double g_write_ratio = 0;
-
-// Both sides in each iteration, taking turns at going first; one untimed
-// round of each warms the allocator and the file system first. The
-// iteration time is the cache side's; the counters give the medians and the
-// median of the per-iteration ratios.
+// Both sides in each pair, taking turns at going first; one untimed round
+// of each warms the allocator and the file system first. The iteration time
+// is the cache side's; the counters give the medians and the median of the
+// pairs' ratios.
 void BM_PhotoWritesCacheVsPlain(benchmark::State& state) {
   logging::SetMinLogLevel(logging::LOG_ERROR);
   DBThread db_thread;
   CacheQueuedPhotoWrites();
   PlainSQLitePhotoWrites();
-  std::vector<double> cache_times, plain_times, ratios;
+  g_writes = std::make_unique<bench_report::PairedRatio>(
+      "cache photo writes (" + std::to_string(kRows) + " rows)", "plain SQLite", 1.2);
   for (auto _ : state) {
     double cache = 0, plain = 0;
-    if (cache_times.size() % 2 == 0) {
+    if (g_writes->pairs() % 2 == 0) {
       cache = CacheQueuedPhotoWrites();
       plain = PlainSQLitePhotoWrites();
     } else {
@@ -163,17 +167,15 @@ void BM_PhotoWritesCacheVsPlain(benchmark::State& state) {
       cache = CacheQueuedPhotoWrites();
     }
     state.SetIterationTime(cache);
-    cache_times.push_back(cache);
-    plain_times.push_back(plain);
-    ratios.push_back(cache / plain);
+    g_writes->Add(cache, plain);
   }
-  state.counters["cache_ms"] = Median(cache_times) * 1000;
-  state.counters["plain_ms"] = Median(plain_times) * 1000;
-  state.counters["ratio"] = g_write_ratio = Median(ratios);
+  state.counters["cache_ms"] = g_writes->ours() * 1000;
+  state.counters["plain_ms"] = g_writes->reference() * 1000;
+  state.counters["ratio"] = g_writes->ratio();
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 BENCHMARK(BM_PhotoWritesCacheVsPlain)
-    ->Iterations(kWriteIterations)
+    ->Iterations(WritePairs())
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
@@ -271,12 +273,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (g_write_ratio > 0) {
-    printf(
-        "cache/plain SQLite photo write time, median ratio of %d iterations: %.2f "
-        "(goal: at most 1.5)\n",
-        kWriteIterations, g_write_ratio);
-  }
+  if (g_writes) g_writes->Print();
   std::printf("load average at the end: %s\n", bench_report::LoadAverage().c_str());
   return 0;
 }
