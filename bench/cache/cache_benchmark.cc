@@ -1,16 +1,19 @@
 // Writes through the photo cache against the same rows written by plain
-// SQLite (both in each iteration, each timed step started with the file
-// system's dirty pages written back; median ratio printed last), reading an
+// SQLite (both in each pair, each timed step started with the file system's
+// dirty pages written back; the median ratio of the pairs and their range
+// printed last, BRINDLE_BENCH_PAIRS pairs, 25 unless set), reading an
 // album's photo ids through the cache's DB thread, and what checking a copy
 // once before it is served costs (a thumbnail, a display copy, an
 // original's digest).
 
 #include <benchmark/benchmark.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -33,7 +36,14 @@ namespace {
 
 namespace fs = std::filesystem;
 const int kRows = 10000;
-const int kWriteIterations = 7;
+
+// A pair takes some 0.1-0.3 s: 25 pairs give a median that holds to a few
+// hundredths between runs on a loaded machine, in under 10 s.
+int WritePairs() {
+  const char* text = std::getenv("BRINDLE_BENCH_PAIRS");
+  const int pairs = text ? std::atoi(text) : 25;
+  return pairs > 0 ? pairs : 25;
+}
 const char kInsertPhoto[] =
     "INSERT INTO photos VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
     "?, "
@@ -56,6 +66,20 @@ scoped_refptr<Protobuf::Photo> MakePhoto(int i) {
 double Seconds(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
+
+// The CPU time the calling thread has used, in seconds.
+double ThreadCpuSeconds() {
+  timespec now;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// A timed step: its wall time, and the CPU time of the thread that did the
+// writes (what the machine's other work or the disk's waits do not add to).
+struct StepTime {
+  double wall = 0;
+  double cpu = 0;
+};
 
 fs::path FreshFolder(const char* name) {
   fs::path folder = fs::temp_directory_path() / (std::string("brindle_bench_") + name);
@@ -85,15 +109,17 @@ void RunOnDB(std::function<void()> body) {
 }
 
 // The cache side: |kRows| photo writes queued through the manager on the DB
-// thread, timed until the batch holding them has committed. Seconds.
-double CacheQueuedPhotoWrites() {
+// thread, timed until the batch holding them has committed.
+StepTime CacheQueuedPhotoWrites() {
   fs::path folder = FreshFolder("cache");
   auto manager = std::make_unique<cache::CacheManager>(FilePath(folder.string()),
                                                        FilePath((folder / "data").string()));
   RunOnDB([&] { manager->EnsureDB(); });
   FlushFileSystem();
   auto start = std::chrono::steady_clock::now();
+  double cpu_start = 0;
   BrindleThread::PostTask(BrindleThread::DB, FROM_HERE, [&] {
+    cpu_start = ThreadCpuSeconds();
     for (int i = 0; i < kRows; ++i) {
       scoped_refptr<Protobuf::Photo> photo = MakePhoto(i);
       sql::Statement* statement = manager->NewWriteStatement(kInsertPhoto);
@@ -105,21 +131,26 @@ double CacheQueuedPhotoWrites() {
   });
   // Queued behind the writes and the immediate batch run they post: waits
   // until every batch is committed (the last one here, when any is left).
-  RunOnDB([&] { manager->RunTasks(); });
-  double seconds = Seconds(start);
+  StepTime time;
+  RunOnDB([&] {
+    manager->RunTasks();
+    time.cpu = ThreadCpuSeconds() - cpu_start;
+  });
+  time.wall = Seconds(start);
   CHECK(manager->queued_task_count() == 0);
   RunOnDB([&] { manager.reset(); });  // Its scheduled batch run goes with it.
-  return seconds;
+  return time;
 }
 
 // The plain side: the same rows in one SQLite transaction with one prepared
-// statement, on the calling thread. Seconds.
-double PlainSQLitePhotoWrites() {
+// statement, on the calling thread.
+StepTime PlainSQLitePhotoWrites() {
   fs::path folder = FreshFolder("plain");
   PhotoDB db;
   db.InitAt(FilePath((folder / "photo.db").string()));
   FlushFileSystem();
   auto start = std::chrono::steady_clock::now();
+  const double cpu_start = ThreadCpuSeconds();
   {
     sql::Transaction transaction(&db.db());
     transaction.Begin();
@@ -132,48 +163,50 @@ double PlainSQLitePhotoWrites() {
     }
     transaction.Commit();
   }
-  return Seconds(start);
+  StepTime time;
+  time.cpu = ThreadCpuSeconds() - cpu_start;
+  time.wall = Seconds(start);
+  return time;
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
+std::unique_ptr<bench_report::PairedRatio> g_writes;
+std::unique_ptr<bench_report::PairedRatio> g_writes_cpu;
 
-double g_write_ratio = 0;
-
-// Both sides in each iteration, taking turns at going first; one untimed
-// round of each warms the allocator and the file system first. The
-// iteration time is the cache side's; the counters give the medians and the
-// median of the per-iteration ratios.
+// Both sides in each pair, taking turns at going first; one untimed round
+// of each warms the allocator and the file system first. The iteration time
+// is the cache side's; the counters give the medians and the median of the
+// pairs' ratios. Beside the wall times, the writing thread's CPU times:
+// their ratio holds where a loaded disk or machine stretches one side's
+// waits and not the other's.
 void BM_PhotoWritesCacheVsPlain(benchmark::State& state) {
   logging::SetMinLogLevel(logging::LOG_ERROR);
   DBThread db_thread;
   CacheQueuedPhotoWrites();
   PlainSQLitePhotoWrites();
-  std::vector<double> cache_times, plain_times, ratios;
+  g_writes = std::make_unique<bench_report::PairedRatio>(
+      "cache photo writes (" + std::to_string(kRows) + " rows)", "plain SQLite", 1.2);
+  g_writes_cpu = std::make_unique<bench_report::PairedRatio>(
+      "cache photo writes, CPU of the writing thread", "plain SQLite", 1.2);
   for (auto _ : state) {
-    double cache = 0, plain = 0;
-    if (cache_times.size() % 2 == 0) {
+    StepTime cache, plain;
+    if (g_writes->pairs() % 2 == 0) {
       cache = CacheQueuedPhotoWrites();
       plain = PlainSQLitePhotoWrites();
     } else {
       plain = PlainSQLitePhotoWrites();
       cache = CacheQueuedPhotoWrites();
     }
-    state.SetIterationTime(cache);
-    cache_times.push_back(cache);
-    plain_times.push_back(plain);
-    ratios.push_back(cache / plain);
+    state.SetIterationTime(cache.wall);
+    g_writes->Add(cache.wall, plain.wall);
+    g_writes_cpu->Add(cache.cpu, plain.cpu);
   }
-  state.counters["cache_ms"] = Median(cache_times) * 1000;
-  state.counters["plain_ms"] = Median(plain_times) * 1000;
-  state.counters["ratio"] = g_write_ratio = Median(ratios);
+  state.counters["cache_ms"] = g_writes->ours() * 1000;
+  state.counters["plain_ms"] = g_writes->reference() * 1000;
+  state.counters["ratio"] = g_writes->ratio();
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 BENCHMARK(BM_PhotoWritesCacheVsPlain)
-    ->Iterations(kWriteIterations)
+    ->Iterations(WritePairs())
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
@@ -271,12 +304,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (g_write_ratio > 0) {
-    printf(
-        "cache/plain SQLite photo write time, median ratio of %d iterations: %.2f "
-        "(goal: at most 1.5)\n",
-        kWriteIterations, g_write_ratio);
-  }
+  if (g_writes) g_writes->Print();
+  if (g_writes_cpu) g_writes_cpu->Print();
   std::printf("load average at the end: %s\n", bench_report::LoadAverage().c_str());
   return 0;
 }

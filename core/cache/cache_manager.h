@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -381,7 +382,15 @@ class CacheManager {
   const NotKept& not_kept() const { return m_notKept; }
 
   typedef std::map<UniqueID, scoped_refptr<Protobuf::Collection> > PendingCollectionMap;
-  typedef std::map<UniqueID, scoped_refptr<Protobuf::Photo> > PendingPhotoMap;
+  // Photos are queued by the thousand (a synchronisation's pages, an
+  // import): found by a hash of their id, not by a search of a tree.
+  struct PhotoIdHash {
+    size_t operator()(const UniqueID& id) const {
+      return static_cast<size_t>((static_cast<uint64>(id.low) * 0x9E3779B97F4A7C15ull) ^
+                                 static_cast<uint64>(id.high));
+    }
+  };
+  typedef std::unordered_map<UniqueID, scoped_refptr<Protobuf::Photo>, PhotoIdHash> PendingPhotoMap;
   typedef std::map<UniqueID, scoped_refptr<base::RefCountedString> > PendingThumbnailMap;
   typedef std::map<UniqueID, scoped_refptr<Protobuf::ShareToList> > PendingSharedListMap;
   const PendingCollectionMap& pending_collections() const { return m_pendingCollections; }

@@ -99,8 +99,10 @@ Statement* Statement::NewDeferred(Connection* connection, std::string_view sql) 
 
 char* Statement::Reserve(size_t n) {
   Deferred* deferred = deferred_;
-  if (n > UINT32_MAX - sizeof(Deferred) - deferred->size) return nullptr;
+  // A block never holds 4 GB, so a value that fits in it needs no check of
+  // that bound.
   if (n > deferred->capacity - deferred->size) {
+    if (n > UINT32_MAX - sizeof(Deferred) - deferred->size) return nullptr;
     const size_t needed = deferred->size + n;
     size_t capacity = std::max<size_t>(needed, 2 * static_cast<size_t>(deferred->capacity));
     if (capacity > UINT32_MAX - sizeof(Deferred)) capacity = needed;

@@ -75,6 +75,44 @@ TEST_F(CacheManagerTest, QueuedWriteIsVisibleAtOnceAndCommittedByTheBatch) {
   EXPECT_EQ(1, CountPhotos());
 }
 
+// Ids that share a half, mirror each other's or differ only in sign, and one
+// photo written twice: until they are stored, each query finds its own
+// photo's latest value, and once they are, none is left pending.
+TEST_F(CacheManagerTest, EveryQueuedPhotoIsSeenByItsOwnIdUntilStored) {
+  std::vector<UniqueID> ids;
+  for (int64 i = 1; i <= 300; ++i) {
+    for (const UniqueID& id : {UniqueID(i, 7), UniqueID(-i, 7), UniqueID(7, -i),
+                               UniqueID(i, -i - 1000), UniqueID(i << 32, i)})
+      ids.push_back(id);
+  }
+  auto path_of = [](const UniqueID& id) {
+    return "/" + std::to_string(id.low) + "/" + std::to_string(id.high);
+  };
+  OnDB([&] {
+    ASSERT_TRUE(manager_->EnsureDB());
+    for (const UniqueID& id : ids)
+      ASSERT_TRUE(manager_->PushTask(NewPhotoWrite(manager_.get(), id, path_of(id))));
+    ASSERT_TRUE(
+        manager_->PushTask(NewPhotoWrite(manager_.get(), ids[0], "/again", "INSERT OR REPLACE")));
+    EXPECT_EQ(ids.size(), manager_->pending_photos().size());
+    for (const UniqueID& id : ids) {
+      std::string path;
+      EXPECT_TRUE(manager_->GetPhotoSharedPath(id, &path)) << id;
+      EXPECT_EQ(id == ids[0] ? "/again" : path_of(id), path) << id;
+    }
+    std::string path;
+    EXPECT_FALSE(manager_->GetPhotoSharedPath(UniqueID(9999, 9999), &path));
+    manager_->RunTasks();
+    EXPECT_TRUE(manager_->pending_photos().empty());
+    EXPECT_EQ(0u, manager_->queued_task_count());
+    EXPECT_TRUE(manager_->GetPhotoSharedPath(ids[0], &path));
+    EXPECT_EQ("/again", path);
+    EXPECT_TRUE(manager_->GetPhotoSharedPath(ids.back(), &path));
+    EXPECT_EQ(path_of(ids.back()), path);
+  });
+  EXPECT_EQ(static_cast<int>(ids.size()), CountPhotos());
+}
+
 TEST_F(CacheManagerTest, TheThousandAndFirstWriteRunsTheBatchAtOnce) {
   OnDB([&] {
     ASSERT_TRUE(manager_->EnsureDB());
