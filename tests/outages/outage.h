@@ -41,12 +41,6 @@ inline fake::FakeResponse Dropped() {
   return silent;
 }
 
-// A front end in the service's place answers "200" with a page of its own:
-// no answer of the service's.
-inline fake::FakeResponse Odd() {
-  return fake::FakeResponse::Bytes(200, "text/html", "<html><body>maintenance</body></html>");
-}
-
 // The head promises a body that never comes: the connection breaks.
 inline fake::FakeResponse Broken() {
   fake::FakeResponse broken = fake::FakeResponse::Text(200, std::string());
@@ -102,7 +96,6 @@ class Outage {
       ++hit_;
       WaitWhileHeld();
       if (mode == kRefuse) return fake::FakeResponse::Text(status_.load(), "busy");
-      if (mode == kOdd) return Odd();
       if (mode == kSwallow && Swallows(request)) {
         ++swallowed_;
         return Dropped();
@@ -134,8 +127,6 @@ class Outage {
     status_ = status;
     mode_ = kRefuse;
   }
-  // Every request hit is answered "200" with a page that is no answer.
-  void AnswerOddly() { mode_ = kOdd; }
   void Restore() {
     mode_ = kNone;
     LetAllGo();
@@ -165,7 +156,7 @@ class Outage {
   int swallowed() const { return swallowed_.load(); }
 
  private:
-  enum Mode { kNone, kCut, kRefuse, kSwallow, kOdd };
+  enum Mode { kNone, kCut, kRefuse, kSwallow };
 
   bool Swallows(const fake::FakeRequest& request) {
     std::lock_guard<std::mutex> lock(hold_mutex_);
