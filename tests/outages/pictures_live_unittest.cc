@@ -156,9 +156,9 @@ class PicturesLiveTest : public gui_test::LiveDataLayerTest {
   int64 TimeUntil(size_t c, const std::function<bool()>& done) {
     const int64 start = clock_.now_ms();
     for (;;) {
-      const bool moved = RunUntil(
-          [&] { return done() || Brindle::ServiceAnswers::NextProbeWaits(); },
-          std::chrono::seconds(10));
+      const bool moved =
+          RunUntil([&] { return done() || Brindle::ServiceAnswers::NextProbeWaits(); },
+                   std::chrono::seconds(10));
       if (done()) return clock_.now_ms() - start;
       if (!moved && !RunUntil([&] { return done() || Settled(c); })) return -1;
       if (done()) return clock_.now_ms() - start;
