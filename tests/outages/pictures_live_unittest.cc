@@ -1,8 +1,7 @@
 // Across the layers, the pictures on screen (the tiles of an album and its
 // cover) through a service that answers errors (5xx, resets) for seconds or
-// an hour: they wait,
-// spending no try and showing no failure mark, and come back by themselves
-// within seconds of the service answering well again, which the data layer
+// an hour: they wait, spending no try and showing no failure mark, and come
+// back by themselves within seconds of the service answering well again, which the data layer
 // finds out on its own (no other request of the test's tells it). A tile the
 // service then still cannot give shows the failure mark. The program's own
 // data layer and thumbnail cache against the loopback fake service; pauses
@@ -187,7 +186,7 @@ class PicturesLiveTest : public gui_test::LiveDataLayerTest {
   Reports reports_;
 };
 
-TEST_F(PicturesLiveTest, PicturesWaitOutEveryKindOfServiceErrorAndComeBackWithinSeconds) {
+TEST_F(PicturesLiveTest, PicturesWaitOutTheServicesErrorsAndResetsAndComeBackWithinSeconds) {
   AlbumsModel* albums = root()->modules()->GetAlbumsModel();
   const int page = 0;
   size_t c = 0;
