@@ -104,10 +104,9 @@ class PhotoUploadJob : public base::RefCountedThreadSafe<PhotoUploadJob>,
     // (the network, a busy service), or no longer does (a request went
     // through, or the job ended or stopped).
     virtual void OnUploadWaiting(PhotoUploadJob* upload, bool waiting) {}
-    // Any thread: runs |work|, a long step of a job's loading (its file
-    // work, or the digest beside it), at once on an idle thread other than
-    // the caller's; false (|work| destroyed unrun) when no such thread is
-    // free.
+    // Any thread: runs |work|, a job's loading's file work (read, digest
+    // and encipher in one pass), at once on an idle thread other than the
+    // caller's; false (|work| destroyed unrun) when no such thread is free.
     virtual bool PostLoadWork(base::OnceClosure work) { return false; }
     virtual void RemoveNotUploadedId(const UniqueID& id) = 0;
 
