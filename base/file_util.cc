@@ -1,4 +1,5 @@
 #include "base/file_util.h"
+#include "base/file_pieces.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -178,31 +179,10 @@ ssize_t ReadSome(int fd, char* target, size_t want) {
 
 bool ReadRegularFileToString(const FilePath& path, std::string* contents) {
   if (contents) contents->clear();
-  size_t size = 0;
-  const int fd = OpenRegularFile(path, &size);
-  if (fd < 0) return false;
   std::string bytes;
-  bytes.resize(size);
-  size_t done = 0;
-  bool ok = true;
-  // One byte past the size tells whether the file grew since.
-  char extra;
-  while (ok) {
-    char* target = done < size ? &bytes[done] : &extra;
-    const size_t want = done < size ? size - done : 1;
-    const ssize_t n = ReadSome(fd, target, want);
-    if (n < 0) {
-      ok = false;
-    } else if (n == 0) {
-      ok = done == size;
-      break;
-    } else if (done >= size) {
-      ok = false;  // longer than its size said
-    } else {
-      done += static_cast<size_t>(n);
-    }
-  }
-  CloseFd(fd);
+  const bool ok = ReadRegularFileInPieces(
+      path, 1 << 20, [&bytes](size_t size) { bytes.reserve(size); },
+      [&bytes](const char* piece, size_t length) { bytes.append(piece, length); });
   if (ok && contents) contents->swap(bytes);
   return ok;
 }

@@ -4,7 +4,6 @@
 // File-system helpers over FilePath. None of them throws; failures are
 // reported by the return value.
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,15 +55,6 @@ bool ReadFileToString(const FilePath& path, std::string* contents);
 // the open does not wait (non-blocking, checked with fstat) should the name
 // change in between.
 bool ReadRegularFileToString(const FilePath& path, std::string* contents);
-
-// Reads a regular file as ReadRegularFileToString does, but hands its bytes
-// on as they come, in order, in pieces of at most |piece_size| bytes that
-// live only for the call: |begin| first hears the size the file promises,
-// then |piece| each piece. True when every byte promised was handed on, no
-// more; on false what was handed on is to be dropped.
-bool ReadRegularFileInPieces(const FilePath& path, size_t piece_size,
-                             const std::function<void(size_t size)>& begin,
-                             const std::function<void(const char* bytes, size_t length)>& piece);
 
 // Creates or truncates |path| and writes |size| bytes. Returns the number
 // of bytes written, or -1 on failure (including a short write).

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "base/file_pieces.h"
 #include "base/file_util.h"
 #include "base/logging.h"
 #include "base/time.h"
