@@ -406,7 +406,9 @@ int64 PhotoImporter::BytesHeld(const PhotoImportJob* job) {
   }
   // Read, or to be read: its file, plain and enciphered at once.
   int64 file = kAssumedFileBytes;
-  if (data->m_photo.get() && data->m_photo->HasExtension(Protobuf::PhotoExtend::file_size)) {
+  if (job->upload()->imported_file_bytes() > 0) {
+    file = job->upload()->imported_file_bytes();
+  } else if (data->m_photo.get() && data->m_photo->HasExtension(Protobuf::PhotoExtend::file_size)) {
     file = std::max<int64>(0, data->m_photo->GetExtension(Protobuf::PhotoExtend::file_size));
   } else if (data->m_photo.get() && data->m_photo->photo_size() > 0) {
     file = data->m_photo->photo_size();

@@ -97,7 +97,9 @@ class PhotoImporter : public PhotoImportJob::Host,
   //    of its own (an idle pool thread, else the Importer);
   //  - at most kMaxBytesAhead held by the started jobs: a loaded job its
   //    enciphered bytes, a loading one twice its file (the plain bytes and
-  //    their cipher), a job not yet read kAssumedFileBytes for its file.
+  //    their cipher), its file's size as imported or, where that is not
+  //    known (an upload restored from the cache) until its record is read,
+  //    kAssumedFileBytes.
   // The head always starts, whatever it holds: the upload's photos hold at
   // most kMaxBytesAhead, or one photo's bytes when that alone is more.
   static const int32 kMaxActiveJobs = 5;

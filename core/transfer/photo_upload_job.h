@@ -134,6 +134,10 @@ class PhotoUploadJob : public base::RefCountedThreadSafe<PhotoUploadJob>,
   int32 error_code() const { return m_uploadData.get() ? m_uploadData->m_errorCode : 0; }
   // Drops the loaded bytes (a copy keeps the ids, path and error).
   void ReleaseLoadedBytes();
+  // The size of the photo's file when it was imported (0: not known, as
+  // for an upload restored from the cache).
+  int64 imported_file_bytes() const { return m_importedFileBytes; }
+  void set_imported_file_bytes(int64 bytes) { m_importedFileBytes = bytes; }
 
   // --- The queue's calls ---
   // Loads the job's data for its upload; ends in OnUploadJobInitDone (or,
@@ -326,6 +330,7 @@ class PhotoUploadJob : public base::RefCountedThreadSafe<PhotoUploadJob>,
   bool m_didOriginalFinish;
   // The three cache answers of the data loading still expected.
   int m_pendingQueries;
+  int64 m_importedFileBytes = 0;
 
   DISALLOW_COPY_AND_ASSIGN(PhotoUploadJob);
 };

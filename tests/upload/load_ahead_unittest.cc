@@ -891,13 +891,16 @@ class LoadAheadRuleTest : public LoadAheadTest {
 
 TEST_F(LoadAheadRuleTest, AsManyLoadAtOnceAsThePoolHasThreads) {
   Brindle::PhotoImporter::SetLoadAheadForTesting(0, 0);
-  const int32 slots = ReadOnWorker<int32>([]() { return importer()->LoadingSlots(); });
-  EXPECT_GE(slots, std::min(kImportThreads, Brindle::ImportPool::kMaxThreads));
-  EXPECT_GE(slots, 2);
   const int count = Brindle::PhotoImporter::kMaxActiveJobs + 1;
   const std::vector<FilePath> files = QueueStopped("p", count, 40000);
+  RunUntil(
+      []() { return ReadOnWorker<bool>([]() { return importer()->import_job_count() == 0; }); });
+  // The pool is made at the first import.
+  const int32 loading_slots = ReadOnWorker<int32>([]() { return importer()->LoadingSlots(); });
+  EXPECT_GE(loading_slots, std::min(kImportThreads, Brindle::ImportPool::kMaxThreads));
+  EXPECT_GE(loading_slots, 2);
   // Small photos: the count and the slots bound the loading, not the bytes.
-  const int32 loading = std::min<int32>(slots, Brindle::PhotoImporter::kMaxActiveJobs);
+  const int32 loading = std::min<int32>(loading_slots, Brindle::PhotoImporter::kMaxActiveJobs);
   WaitFor(loading, loading);
   std::vector<bool> expected(count, false);
   for (int i = 0; i < loading; ++i) expected[i] = true;
