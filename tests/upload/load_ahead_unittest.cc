@@ -900,7 +900,7 @@ TEST_F(LoadAheadRuleTest, AsManyLoadAtOnceAsThePoolHasThreads) {
   EXPECT_GE(loading_slots, std::min(kImportThreads, Brindle::ImportPool::kMaxThreads));
   EXPECT_GE(loading_slots, 2);
   // Small photos: the count and the slots bound the loading, not the bytes.
-  const int32 loading = std::min<int32>(loading_slots, Brindle::PhotoImporter::kMaxActiveJobs);
+  const int32 loading = std::min(loading_slots, int32{Brindle::PhotoImporter::kMaxActiveJobs});
   WaitFor(loading, loading);
   std::vector<bool> expected(count, false);
   for (int i = 0; i < loading; ++i) expected[i] = true;
