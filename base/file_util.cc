@@ -1,4 +1,5 @@
 #include "base/file_util.h"
+#include "base/file_pieces.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -143,32 +145,65 @@ bool ReadFileToString(const FilePath& path, std::string* contents) {
   return ok;
 }
 
-bool ReadRegularFileToString(const FilePath& path, std::string* contents) {
-  if (contents) contents->clear();
-  if (path.empty()) return false;
+namespace {
+
+// Opens the regular file at |path| for a whole read: -1 when the name does
+// not show one, or what was opened is not what the name showed. |size| is
+// the size it promises.
+int OpenRegularFile(const FilePath& path, size_t* size) {
+  if (path.empty()) return -1;
   struct stat named;
-  if (::stat(path.value().c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return false;
+  if (::stat(path.value().c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return -1;
   int fd = OpenRetrying(path.value().c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return false;
+  if (fd < 0) return -1;
   struct stat opened;
   if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != named.st_dev ||
       opened.st_ino != named.st_ino) {
     CloseFd(fd);
-    return false;
+    return -1;
   }
-  const size_t size = static_cast<size_t>(opened.st_size);
+  *size = static_cast<size_t>(opened.st_size);
+  return fd;
+}
+
+// Reads from |fd| into |target| up to |want| bytes, again after a signal:
+// the bytes read, 0 at the end, -1 on an error.
+ssize_t ReadSome(int fd, char* target, size_t want) {
+  for (;;) {
+    const ssize_t n = ::read(fd, target, want);
+    if (n >= 0 || errno != EINTR) return n;
+  }
+}
+
+}  // namespace
+
+bool ReadRegularFileToString(const FilePath& path, std::string* contents) {
+  if (contents) contents->clear();
   std::string bytes;
-  bytes.resize(size);
+  const bool ok = ReadRegularFileInPieces(
+      path, 1 << 20, [&bytes](size_t size) { bytes.reserve(size); },
+      [&bytes](const char* piece, size_t length) { bytes.append(piece, length); });
+  if (ok && contents) contents->swap(bytes);
+  return ok;
+}
+
+bool ReadRegularFileInPieces(const FilePath& path, size_t piece_size,
+                             const std::function<void(size_t size)>& begin,
+                             const std::function<void(const char* bytes, size_t length)>& piece) {
+  if (piece_size == 0) return false;
+  size_t size = 0;
+  const int fd = OpenRegularFile(path, &size);
+  if (fd < 0) return false;
+  begin(size);
+  // One piece's room and a byte: the byte past the size tells whether the
+  // file grew since.
+  std::unique_ptr<char[]> buffer(new char[piece_size + 1]);
   size_t done = 0;
   bool ok = true;
-  // One byte past the size tells whether the file grew since.
-  char extra;
   while (ok) {
-    char* target = done < size ? &bytes[done] : &extra;
-    const size_t want = done < size ? size - done : 1;
-    ssize_t n = ::read(fd, target, want);
+    const size_t want = done < size ? std::min(piece_size, size - done) : 1;
+    const ssize_t n = ReadSome(fd, buffer.get(), want);
     if (n < 0) {
-      if (errno == EINTR) continue;
       ok = false;
     } else if (n == 0) {
       ok = done == size;
@@ -176,11 +211,11 @@ bool ReadRegularFileToString(const FilePath& path, std::string* contents) {
     } else if (done >= size) {
       ok = false;  // longer than its size said
     } else {
+      piece(buffer.get(), static_cast<size_t>(n));
       done += static_cast<size_t>(n);
     }
   }
   CloseFd(fd);
-  if (ok && contents) contents->swap(bytes);
   return ok;
 }
 

@@ -618,6 +618,14 @@ bool Run() {
       count, set.bytes / 1048576.0, set.bytes / 1048576.0 / count,
       Brindle::ImportPool::DefaultSize(), std::thread::hardware_concurrency(), pairs,
       bench_report::LoadAverage().c_str());
+  std::printf(
+      "upload phase: the client loads each photo within its time (reads the file, digests it "
+      "against its import, enciphers it, up to %d photos started ahead and %lld MiB held), then "
+      "sends it; libcurl sends the same request bodies, rebuilt and enciphered before its time "
+      "starts, one at a time and as many at once as the client (%zu)\n",
+      static_cast<int>(Brindle::PhotoImporter::kMaxActiveJobs),
+      static_cast<long long>(Brindle::PhotoImporter::kMaxBytesAhead >> 20),
+      Brindle::kMaxRunningRequests);
   Watcher watcher;
   curl_reference::Client curl(g_service->ca_bundle_path());
   if (!WarmUp(&curl)) return false;

@@ -5,14 +5,13 @@
 #include <openssl/rand.h>
 #include <string.h>
 
+#include <algorithm>
 #include <limits>
 
 #include "base/logging.h"
 
 namespace {
 const size_t kBlockSize = 16;
-// EVP takes int lengths; large inputs go through in slices.
-const size_t kSlice = 1u << 30;
 }  // namespace
 
 struct TransferEncryptor::CipherParams {
@@ -77,6 +76,40 @@ bool TransferEncryptor::Decrypt(const std::string& ciphertext, std::string* plai
   return Crypt(false, ciphertext, plaintext);
 }
 
+namespace {
+
+// The cipher of a piece of at most this many bytes is written to a buffer
+// on the stack, then appended: nothing is zero-filled ahead of it, and the
+// piece is still in the cache when it is appended.
+const size_t kCipherPiece = 16384;
+
+// Runs |ctx| over |length| bytes of |in|, the output appended to |out|.
+bool CipherAppend(EVP_CIPHER_CTX* ctx, const unsigned char* in, size_t length, std::string* out) {
+  unsigned char piece[kCipherPiece + kBlockSize];
+  for (size_t offset = 0; offset < length; offset += kCipherPiece) {
+    const size_t n = std::min(kCipherPiece, length - offset);
+    int out_len = 0;
+    if (EVP_CipherUpdate(ctx, piece, &out_len, in + offset, static_cast<int>(n)) != 1) {
+      OPENSSL_cleanse(piece, sizeof(piece));
+      return false;
+    }
+    out->append(reinterpret_cast<const char*>(piece), static_cast<size_t>(out_len));
+  }
+  OPENSSL_cleanse(piece, sizeof(piece));
+  return true;
+}
+
+bool CipherFinal(EVP_CIPHER_CTX* ctx, std::string* out) {
+  unsigned char last[2 * kBlockSize];
+  int out_len = 0;
+  if (EVP_CipherFinal_ex(ctx, last, &out_len) != 1) return false;
+  out->append(reinterpret_cast<const char*>(last), static_cast<size_t>(out_len));
+  OPENSSL_cleanse(last, sizeof(last));
+  return true;
+}
+
+}  // namespace
+
 bool TransferEncryptor::Crypt(bool encrypt, const std::string& input, std::string* output) const {
   if (!output) return false;
   output->clear();
@@ -88,33 +121,47 @@ bool TransferEncryptor::Crypt(bool encrypt, const std::string& input, std::strin
 
   EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
   if (!ctx) return false;
+  // PKCS#7 is EVP's default padding.
   bool ok = EVP_CipherInit_ex(ctx, EVP_aes_128_cbc(), nullptr, m_encryptor->key, m_encryptor->iv,
                               encrypt ? 1 : 0) == 1;
   std::string result;
   if (ok) {
-    // PKCS#7 is EVP's default padding.
-    result.resize(input.size() + kBlockSize);
-    unsigned char* out = reinterpret_cast<unsigned char*>(&result[0]);
-    const unsigned char* in = reinterpret_cast<const unsigned char*>(input.data());
-    size_t written = 0;
-    for (size_t offset = 0; ok && offset < input.size(); offset += kSlice) {
-      size_t n = std::min(kSlice, input.size() - offset);
-      int out_len = 0;
-      ok = EVP_CipherUpdate(ctx, out + written, &out_len, in + offset, static_cast<int>(n)) == 1;
-      written += static_cast<size_t>(out_len);
-    }
-    if (ok) {
-      int out_len = 0;
-      ok = EVP_CipherFinal_ex(ctx, out + written, &out_len) == 1;
-      written += static_cast<size_t>(out_len);
-    }
-    if (ok) result.resize(written);
+    result.reserve(input.size() + kBlockSize);
+    ok = CipherAppend(ctx, reinterpret_cast<const unsigned char*>(input.data()), input.size(),
+                      &result) &&
+         CipherFinal(ctx, &result);
   }
   EVP_CIPHER_CTX_free(ctx);
   if (!ok) {
-    OPENSSL_cleanse(&result[0], result.size());
+    if (!result.empty()) OPENSSL_cleanse(&result[0], result.size());
     return false;
   }
   output->swap(result);
   return true;
+}
+
+TransferEncryptor::Stream::Stream(const TransferEncryptor& key, std::string* out)
+    : m_ctx(nullptr), m_out(out), m_ok(false) {
+  std::shared_ptr<const CipherParams> params = key.CurrentCipher();
+  if (!params || !out) return;
+  m_ctx = EVP_CIPHER_CTX_new();
+  m_ok = m_ctx &&
+         EVP_CipherInit_ex(m_ctx, EVP_aes_128_cbc(), nullptr, params->key, params->iv, 1) == 1;
+}
+
+TransferEncryptor::Stream::~Stream() {
+  if (m_ctx) EVP_CIPHER_CTX_free(m_ctx);
+}
+
+bool TransferEncryptor::Stream::Update(const char* bytes, size_t length) {
+  if (!m_ok || m_finished) return m_ok = false;
+  m_ok = CipherAppend(m_ctx, reinterpret_cast<const unsigned char*>(bytes), length, m_out);
+  return m_ok;
+}
+
+bool TransferEncryptor::Stream::Finish() {
+  if (!m_ok || m_finished) return m_ok = false;
+  m_finished = true;
+  m_ok = CipherFinal(m_ctx, m_out);
+  return m_ok;
 }

@@ -8,6 +8,8 @@
 #include "base/lock.h"
 #include "base/ref_counted.h"
 
+typedef struct evp_cipher_ctx_st EVP_CIPHER_CTX;
+
 // The initialisation vector agreed with the service for transfer encryption:
 // sixteen ASCII decimal digits, the same for every key and message in both
 // directions. It is a build setting, never sent on the wire; the provider
@@ -44,6 +46,32 @@ class TransferEncryptor : public base::RefCountedThreadSafe<TransferEncryptor> {
   bool Decrypt(const std::string& ciphertext, std::string* plaintext) const;
 
   const std::string& iv() const { return m_iv; }
+
+  // One message enciphered piece by piece, in one pass: the pieces' cipher
+  // is appended to |out| as they come, and all of it ends the same bytes as
+  // Encrypt of the whole message. Under the key the encryptor had when the
+  // stream was made; one thread at a time.
+  class Stream {
+   public:
+    // |out| outlives the stream.
+    Stream(const TransferEncryptor& key, std::string* out);
+    ~Stream();
+
+    // Whether the stream could begin (there was a key) and no step failed.
+    bool ok() const { return m_ok; }
+    // The next |length| bytes of the message.
+    bool Update(const char* bytes, size_t length);
+    // The last block, padded; the stream ends. False when it failed.
+    bool Finish();
+
+   private:
+    EVP_CIPHER_CTX* m_ctx;
+    std::string* const m_out;
+    bool m_ok;
+    bool m_finished = false;
+
+    DISALLOW_COPY_AND_ASSIGN(Stream);
+  };
 
  private:
   friend class base::RefCountedThreadSafe<TransferEncryptor>;

@@ -7,6 +7,11 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+#include "base/file_pieces.h"
 #include "base/file_util.h"
 #include "base/logging.h"
 #include "base/time.h"
@@ -16,6 +21,7 @@
 #include "core/image/import_file_size.h"
 #include "core/image/photo_file_info.h"
 #include "core/image/raw_decode.h"
+#include "core/net/transfer_encryptor.h"
 
 namespace Brindle {
 
@@ -144,29 +150,107 @@ bool ImportFileStamp(const FilePath& path, int64* size, int64* time_ns) {
   return true;
 }
 
-int32 ReadImportFile(const FilePath& path, std::string* contents, int64* size, int64* time_ns) {
+namespace {
+
+// The bytes handed on at a time by a read for the upload: small enough to
+// stay in the processor's cache between the digest and the cipher.
+const size_t kUploadReadPiece = 128 * 1024;
+
+// A whole read of |path| the same on the disk before and after: |read|
+// reads the file once (true when it gave every byte, |*bytes| how many),
+// again when the file changed meanwhile, a few times at most.
+int32 ReadStable(const FilePath& path, const std::function<bool(size_t* bytes)>& read, int64* size,
+                 int64* time_ns) {
   // A file written while it is read may give bytes of neither version.
   for (int attempt = 0; attempt < 3; ++attempt) {
     if (int32 problem = ImportFileProblem(path)) return problem;
     int64 size_before = 0, time_before = 0;
     if (!ImportFileStamp(path, &size_before, &time_before)) continue;
-    contents->clear();
-    if (!ReadWholeFile(path, contents)) {
+    size_t bytes = 0;
+    if (!read(&bytes)) {
       // Changed since it was looked at (gone, replaced, grown), or unreadable.
       if (int32 problem = ImportFileProblem(path)) return problem;
       continue;
     }
-    if (static_cast<int64>(contents->size()) > kMaxImportFileSize)
-      return error_code::FILE_TOO_LARGE;
-    if (contents->empty()) return error_code::FILE_EMPTY;
+    if (static_cast<int64>(bytes) > kMaxImportFileSize) return error_code::FILE_TOO_LARGE;
+    if (bytes == 0) return error_code::FILE_EMPTY;
     if (ImportFileStamp(path, size, time_ns) && *size == size_before && *time_ns == time_before &&
-        *size == static_cast<int64>(contents->size())) {
+        *size == static_cast<int64>(bytes)) {
       return 0;
     }
   }
-  contents->clear();
   LOG(WARNING) << "The file " << path.value() << " changed whenever it was read";
   return error_code::CANNOT_OPEN_FILE;
+}
+
+}  // namespace
+
+int32 ReadImportFile(const FilePath& path, std::string* contents, int64* size, int64* time_ns) {
+  const int32 problem = ReadStable(
+      path,
+      [&](size_t* bytes) {
+        contents->clear();
+        const bool whole = ReadWholeFile(path, contents);
+        *bytes = contents->size();
+        return whole;
+      },
+      size, time_ns);
+  if (problem) contents->clear();
+  return problem;
+}
+
+int32 ReadImportFileForUpload(const FilePath& path, const TransferEncryptor* encryptor,
+                              UploadRead* read) {
+  const bool encipher = encryptor && !encryptor->GetRawKey().empty();
+  bool failed = false;
+  const int32 problem = ReadStable(
+      path,
+      [&](size_t* bytes) {
+        std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> md5(EVP_MD_CTX_new(),
+                                                                    &EVP_MD_CTX_free);
+        std::unique_ptr<TransferEncryptor::Stream> cipher;
+        bool ok = md5 && EVP_DigestInit_ex(md5.get(), EVP_md5(), nullptr) == 1;
+        auto begin = [&](size_t promised) {
+          read->contents.clear();
+          read->cipher.clear();
+          // Not past the cap: a file that grew beyond it is refused below.
+          const size_t room = std::min<size_t>(promised, kMaxImportFileSize);
+          read->contents.reserve(room);
+          if (encipher) {
+            read->cipher.reserve(room + 16);
+            cipher = std::make_unique<TransferEncryptor::Stream>(*encryptor, &read->cipher);
+          }
+        };
+        auto piece = [&](const char* data, size_t length) {
+          if (!ok) return;
+          ok = EVP_DigestUpdate(md5.get(), data, length) == 1;
+          read->contents.append(data, length);
+          if (cipher) ok = ok && cipher->Update(data, length);
+        };
+        const bool whole = file_util::ReadRegularFileInPieces(path, kUploadReadPiece, begin, piece);
+        *bytes = read->contents.size();
+        if (!whole) return false;
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        ok = ok && EVP_DigestFinal_ex(md5.get(), digest, &length) == 1 &&
+             (!cipher || cipher->Finish());
+        // A digest or cipher that failed is no read to retry.
+        if (!ok) failed = true;
+        read->md5.assign(reinterpret_cast<const char*>(digest), ok ? length : 0);
+        return true;
+      },
+      &read->size, &read->time_ns);
+  if (!problem && failed) {
+    LOG(ERROR) << "The file " << path.value() << " could not be digested or enciphered";
+  }
+  if (problem || failed) {
+    read->contents.clear();
+    read->cipher.clear();
+    read->md5.clear();
+    return problem ? problem : error_code::CANNOT_OPEN_FILE;
+  }
+  if (!encipher) read->cipher.clear();
+  return 0;
 }
 
 void FillImportedRecord(const FilePath& path, const PhotoFileInfo& info, const std::string& md5,

@@ -16,6 +16,7 @@
 
 struct ImageCopySizes;
 struct PhotoFileInfo;
+class TransferEncryptor;
 
 namespace Brindle {
 
@@ -57,6 +58,23 @@ bool ImportFileStamp(const FilePath& path, int64* size, int64* time_ns);
 // NOT_REGULAR_FILE, CANNOT_OPEN_FILE (also when it kept changing),
 // FILE_TOO_LARGE or FILE_EMPTY.
 int32 ReadImportFile(const FilePath& path, std::string* contents, int64* size, int64* time_ns);
+
+// A file read for its upload, in one pass over its bytes.
+struct UploadRead {
+  std::string contents;  // the file's bytes
+  std::string md5;       // their MD5 digest
+  std::string cipher;    // enciphered whole (empty without a key)
+  int64 size = 0;
+  int64 time_ns = 0;
+};
+
+// Reads the file at |path| as ReadImportFile does (the same answers), and
+// in the same pass takes the digest of its bytes and, when |encryptor| has
+// a key, enciphers them: each piece is digested, kept and enciphered while
+// it is still in the processor's cache, and no buffer is filled before it
+// is written.
+int32 ReadImportFileForUpload(const FilePath& path, const TransferEncryptor* encryptor,
+                              UploadRead* read);
 
 // Fills the record |photo| that the copies of |info| came with as an
 // import of the file |path| does: width and height, the file's creation

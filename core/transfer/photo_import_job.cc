@@ -158,6 +158,9 @@ void PhotoImportJob::CommitImport() {
     if (HasBytes(data->m_display)) cache->SetPhotoDisplay(data->m_photoID, data->m_display);
   }
   m_host->OnImportPhoto(collection, photo);
+  if (photo->HasExtension(Protobuf::PhotoExtend::file_size)) {
+    m_upload->set_imported_file_bytes(photo->GetExtension(Protobuf::PhotoExtend::file_size));
+  }
   data->ClearContent();
   m_host->AddNotUploadedId(data->m_photoID);
 }

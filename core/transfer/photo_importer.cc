@@ -24,6 +24,9 @@ namespace {
 
 std::atomic<int64> g_restart_delay_ms{-1};
 std::atomic<int> g_import_threads{0};
+// The load-ahead rule's slots and bytes set by a test (0: the rule's own).
+std::atomic<int32> g_loading_slots{0};
+std::atomic<int64> g_bytes_ahead{0};
 
 int64 RestartDelayMs() {
   int64 delay = g_restart_delay_ms.load();
@@ -50,6 +53,12 @@ void PhotoImporter::SetRestartDelayForTesting(int64 delay_ms) {
 
 // static
 void PhotoImporter::SetImportThreadsForTesting(int threads) { g_import_threads.store(threads); }
+
+// static
+void PhotoImporter::SetLoadAheadForTesting(int32 loading, int64 bytes) {
+  g_loading_slots.store(loading > 0 ? loading : 0);
+  g_bytes_ahead.store(bytes > 0 ? bytes : 0);
+}
 
 void PhotoImporter::StopImportPoolForTesting() {
   ImportPool* pool;
@@ -341,7 +350,7 @@ void PhotoImporter::StartQueue() {
     // nothing to go with: it loads again whatever the slots, or nothing
     // would ever start it; nor has one whose loading failed, which would
     // fail again for a cause that may be gone.
-    if (loading_count() < kMaxLoading || !head->upload()->ready_to_send() ||
+    if (loading_count() < LoadingSlots() || !head->upload()->ready_to_send() ||
         head->upload()->error_code()) {
       head->set_queue_started(false);
       StartJobLoad(head.get());
@@ -367,12 +376,62 @@ void PhotoImporter::LoadNextAhead() {
   // there, before files imported since). Loading a later job first would
   // leave that one unstarted at the head with every slot taken. The list
   // is looked at afresh for each: a load that ends at once changes it.
-  while (loading_count() < kMaxLoading) {
+  while (loading_count() < LoadingSlots()) {
     JobList::iterator it = FirstUnstarted();
-    if (it == m_uploadJobs.end() || active_count() >= kMaxActiveJobs) return;
+    if (it == m_uploadJobs.end() || !MayStart(it->get())) return;
     scoped_refptr<PhotoImportJob> next = *it;
     StartJobLoad(next.get());
   }
+}
+
+int32 PhotoImporter::LoadingSlots() {
+  const int32 set = g_loading_slots.load();
+  if (set > 0) return set;
+  ImportLimit();  // the pool is made where there is none yet
+  base::AutoLock lock(m_threadLock);
+  return std::max<int32>(2, m_pool ? m_poolSize : 0);
+}
+
+// static
+int64 PhotoImporter::BytesHeld(const PhotoImportJob* job) {
+  const UploadData* data = job->upload()->data();
+  if (!data) return 0;
+  if (job->queue_started() && !job->upload()->init_started()) {
+    // Loaded (or failed, or its loading dropped): what it holds now.
+    int64 bytes = 0;
+    for (const auto* held : {&data->m_original, &data->m_thumbnail, &data->m_display}) {
+      if (held->get()) bytes += static_cast<int64>((*held)->size());
+    }
+    return bytes;
+  }
+  // Read, or to be read: its file, plain and enciphered at once.
+  int64 file = kAssumedFileBytes;
+  if (job->upload()->imported_file_bytes() > 0) {
+    file = job->upload()->imported_file_bytes();
+  } else if (data->m_photo.get() && data->m_photo->HasExtension(Protobuf::PhotoExtend::file_size)) {
+    file = std::max<int64>(0, data->m_photo->GetExtension(Protobuf::PhotoExtend::file_size));
+  } else if (data->m_photo.get() && data->m_photo->photo_size() > 0) {
+    file = data->m_photo->photo_size();
+  }
+  return 2 * file;
+}
+
+int64 PhotoImporter::BytesStarted() const {
+  int64 bytes = 0;
+  for (const scoped_refptr<PhotoImportJob>& job : m_uploadJobs) {
+    if (SetAside(job.get())) continue;
+    if (!job->queue_started()) break;
+    bytes += BytesHeld(job.get());
+  }
+  return bytes;
+}
+
+bool PhotoImporter::MayStart(const PhotoImportJob* next) {
+  const int32 started = active_count();
+  if (started == 0) return true;  // the head, whatever it holds
+  if (started >= kMaxActiveJobs) return false;
+  const int64 limit = g_bytes_ahead.load() > 0 ? g_bytes_ahead.load() : kMaxBytesAhead;
+  return BytesStarted() + BytesHeld(next) <= limit;
 }
 
 PhotoImporter::JobList::iterator PhotoImporter::FirstUnstarted() {

@@ -78,8 +78,9 @@ class UploadInformation : public base::RefCountedThreadSafe<UploadInformation> {
 // The import and upload queue. Queue state lives on the Worker thread; the
 // per-file import work runs on a small pool, a few files at a time, and is
 // committed (cache rows, notices) on the Worker in the order the files were
-// given; file re-reads for the upload run on an idle pool thread or else the
-// Importer thread, two photos at a time, while the head is sent; the GUI
+// given; file re-reads for the upload run on idle pool threads or else the
+// Importer thread, several photos at a time within the load-ahead rule
+// below, while the head is sent; the GUI
 // hears of every step through the event hub on the UI thread.
 class PhotoImporter : public PhotoImportJob::Host,
                       public PhotoUploadJob::Host,
@@ -89,12 +90,27 @@ class PhotoImporter : public PhotoImportJob::Host,
   using UploadInformationCallback =
       base::OnceCallback<void(const scoped_refptr<UploadInformation>&)>;
 
-  // Jobs started ahead (loading, loaded or sending).
+  // The load-ahead rule. Jobs are started (loaded, then sent) in queue
+  // order, the head first, while all three bounds hold:
+  //  - at most kMaxActiveJobs started (loading, loaded or sending);
+  //  - at most LoadingSlots() of them loading at a time, each on a thread
+  //    of its own (an idle pool thread, else the Importer);
+  //  - at most kMaxBytesAhead held by the started jobs: a loaded job its
+  //    enciphered bytes, a loading one twice its file (the plain bytes and
+  //    their cipher), its file's size as imported or, where that is not
+  //    known (an upload restored from the cache) until its record is read,
+  //    kAssumedFileBytes.
+  // The head always starts, whatever it holds: the upload's photos hold at
+  // most kMaxBytesAhead, or one photo's bytes when that alone is more.
   static const int32 kMaxActiveJobs = 5;
-  // Jobs of those loading at a time, started in queue order: the next
-  // photo's file is read and enciphered while the one before it still loads
-  // and the head is sent.
-  static const int32 kMaxLoading = 2;
+  static constexpr int64 kMaxBytesAhead = 64 * 1024 * 1024;
+  static constexpr int64 kAssumedFileBytes = 8 * 1024 * 1024;
+  // Jobs loading at a time: as many as the import pool has threads, and at
+  // least 2.
+  int32 LoadingSlots();
+  // Tests: the |loading| slots (0 or less: the rule above) and the bytes
+  // ahead (0 or less: kMaxBytesAhead) used from now on.
+  static void SetLoadAheadForTesting(int32 loading, int64 bytes);
   // Delay of the queue's start after a restore. A failed collection
   // creation waits the growing pauses of its NetworkRetry instead.
   static const int64 kRestartDelayMs = 10000;
@@ -198,8 +214,8 @@ class PhotoImporter : public PhotoImportJob::Host,
   // The jobs started (loading, loaded or sending): the front of the list.
   int32 active_count() const { return CountStarted(false); }
   bool loading() const { return loading_count() > 0; }
-  // Started jobs whose loading has not ended yet: at most kMaxLoading, but
-  // for a head that has to load again while both slots are taken.
+  // Started jobs whose loading has not ended yet: at most LoadingSlots(),
+  // but for a head that has to load again while every slot is taken.
   int32 loading_count() const { return CountStarted(true); }
   bool running() const { return m_running; }
   bool started() const { return m_started; }
@@ -246,6 +262,13 @@ class PhotoImporter : public PhotoImportJob::Host,
   JobList::iterator FirstUnstarted();
   // The started jobs, or those of them still loading.
   int32 CountStarted(bool loading_only) const;
+  // The bytes |job| holds, or will hold once it loads, by the load-ahead
+  // rule.
+  static int64 BytesHeld(const PhotoImportJob* job);
+  // What the started jobs hold by that rule.
+  int64 BytesStarted() const;
+  // Whether the load-ahead rule lets |next| start now.
+  bool MayStart(const PhotoImportJob* next);
   // Whether |job|'s album waits: the job is set aside.
   bool SetAside(const PhotoImportJob* job) const { return album_waits(job->CollectionID()); }
   // The head changed (it went, or stepped aside): the next one goes, and the

@@ -11,7 +11,6 @@
 #include "base/file_util.h"
 #include "base/logging.h"
 #include "base/message_loop.h"
-#include "base/waitable_event.h"
 #include "core/image/image_copies.h"
 #include "core/image/image_type.h"
 #include "core/image/photo_file_info.h"
@@ -54,33 +53,6 @@ bool CryptUploadBytes(const TransferEncryptor& key, bool encipher, UploadData* d
     if (fields[i]->get()) *fields[i] = BytesOf(&out[i]);
   }
   return true;
-}
-
-// The MD5 digest of |bytes|, taken through |host| on a thread beside this
-// one while |beside| runs here; taken here when no such thread is free.
-std::string DigestBeside(PhotoUploadJob::Host* host,
-                         const scoped_refptr<base::RefCountedString>& bytes,
-                         const std::function<void()>& beside) {
-  struct Result : public base::RefCountedThreadSafe<Result> {
-    base::WaitableEvent done{true, false};
-    std::string digest;
-    bool taken = false;
-  };
-  // Wakes the waiter when the work goes, run or dropped unrun.
-  struct Signal {
-    scoped_refptr<Result> result;
-    ~Signal() { result->done.Signal(); }
-  };
-  scoped_refptr<Result> result(new Result);
-  auto signal = std::make_unique<Signal>();
-  signal->result = result;
-  host->PostLoadWork([bytes, signal = std::move(signal)]() {
-    signal->result->digest = Md5Digest(bytes->data());
-    signal->result->taken = true;
-  });
-  beside();
-  result->done.Wait();
-  return result->taken ? result->digest : Md5Digest(bytes->data());
 }
 
 // Set only while no upload runs: read on the Worker without a lock.
@@ -331,26 +303,22 @@ void PhotoUploadJob::LoadFileForInitData(scoped_refptr<UploadData> data,
                                          const ImageCopySizes& sizes) {
   if (g_load_work_hook) (*g_load_work_hook)(data->m_filePath);
   scoped_refptr<UploadData> copy = data->Copy();
-  std::string contents;
-  int64 size = 0, time_ns = 0;
-  int32 problem = ReadImportFile(copy->m_filePath, &contents, &size, &time_ns);
+  // One pass over the file's bytes: read, digested and enciphered ahead
+  // piece by piece (the plain bytes kept too: the copies may still be made
+  // from them below).
+  UploadRead read;
+  int32 problem = ReadImportFileForUpload(copy->m_filePath, encryptor.get(), &read);
   // A file gone since its import keeps the upload's own reason.
   if (problem == error_code::FILE_NOT_FOUND) problem = error_code::FILE_GONE;
   if (!problem) {
-    copy->m_original = BytesOf(&contents);
-    // The loading's two long steps at once: the digest beside, the
-    // original enciphered ahead here (from the plain bytes the copies may
-    // still be made from below).
+    copy->m_original = BytesOf(&read.contents);
     std::string original_cipher;
+    original_cipher.swap(read.cipher);
     const scoped_refptr<base::RefCountedString> enciphered = copy->m_original;
-    const std::string digest = DigestBeside(m_host, copy->m_original, [&]() {
-      if (encryptor.get() && !encryptor->GetRawKey().empty())
-        encryptor->Encrypt(copy->m_original->data(), &original_cipher);
-    });
     // What goes up is the photo that was imported: a file changed since is
     // imported again from what it holds now, or fails for what it is.
-    if (!IsImportedFile(*copy->m_photo, digest, size)) {
-      problem = ImportChangedFile(copy.get(), digest, size, time_ns, sizes);
+    if (!IsImportedFile(*copy->m_photo, read.md5, read.size)) {
+      problem = ImportChangedFile(copy.get(), read.md5, read.size, read.time_ns, sizes);
     }
     if (!problem) {
       LoadedForUpload(copy.get(), encryptor.get(), &original_cipher, enciphered.get(), sizes);

@@ -104,10 +104,9 @@ class PhotoUploadJob : public base::RefCountedThreadSafe<PhotoUploadJob>,
     // (the network, a busy service), or no longer does (a request went
     // through, or the job ended or stopped).
     virtual void OnUploadWaiting(PhotoUploadJob* upload, bool waiting) {}
-    // Any thread: runs |work|, a long step of a job's loading (its file
-    // work, or the digest beside it), at once on an idle thread other than
-    // the caller's; false (|work| destroyed unrun) when no such thread is
-    // free.
+    // Any thread: runs |work|, a job's loading's file work (read, digest
+    // and encipher in one pass), at once on an idle thread other than the
+    // caller's; false (|work| destroyed unrun) when no such thread is free.
     virtual bool PostLoadWork(base::OnceClosure work) { return false; }
     virtual void RemoveNotUploadedId(const UniqueID& id) = 0;
 
@@ -135,6 +134,10 @@ class PhotoUploadJob : public base::RefCountedThreadSafe<PhotoUploadJob>,
   int32 error_code() const { return m_uploadData.get() ? m_uploadData->m_errorCode : 0; }
   // Drops the loaded bytes (a copy keeps the ids, path and error).
   void ReleaseLoadedBytes();
+  // The size of the photo's file when it was imported (0: not known, as
+  // for an upload restored from the cache).
+  int64 imported_file_bytes() const { return m_importedFileBytes; }
+  void set_imported_file_bytes(int64 bytes) { m_importedFileBytes = bytes; }
 
   // --- The queue's calls ---
   // Loads the job's data for its upload; ends in OnUploadJobInitDone (or,
@@ -327,6 +330,7 @@ class PhotoUploadJob : public base::RefCountedThreadSafe<PhotoUploadJob>,
   bool m_didOriginalFinish;
   // The three cache answers of the data loading still expected.
   int m_pendingQueries;
+  int64 m_importedFileBytes = 0;
 
   DISALLOW_COPY_AND_ASSIGN(PhotoUploadJob);
 };

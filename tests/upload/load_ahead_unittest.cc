@@ -1,10 +1,14 @@
-// The upload queue loads ahead in queue order, two photos at a time, while
-// the head is sent: a photo queued again for a retry behind the photo being
-// sent is loaded before a file imported after it; a photo loaded before the
-// one ahead of it waits for its turn; cuts, cancels and a log-out while
-// photos load ahead lose nothing and send nothing twice. The photo being
-// sent is held by the fake service mid-way and the loadings by a gate, so
-// the order is seen in a settled queue, not raced.
+// The upload queue loads ahead in queue order while the head is sent,
+// within the load-ahead rule (PhotoImporter: a count of jobs started, the
+// loading slots, the bytes held): a photo queued again for a retry behind
+// the photo being sent is loaded before a file imported after it; a photo
+// loaded before the one ahead of it waits for its turn; cuts, cancels and a
+// log-out while photos load ahead lose nothing and send nothing twice. Most
+// cases hold the queue at two loading slots, so that a slot's being taken
+// or free is seen with three photos; the rule's own slots and its bound by
+// bytes have cases of their own at the end. The photo being sent is held by
+// the fake service mid-way and the loadings by a gate, so the order is seen
+// in a settled queue, not raced.
 
 #include <algorithm>
 #include <chrono>
@@ -16,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "core/transfer/import_pool.h"
 #include "core/transfer/photo_import_job.h"
 #include "tests/image/test_images.h"
 #include "tests/upload/upload_test_util.h"
@@ -30,6 +35,8 @@ const UniqueID kAlbum(1101, 77);
 const UniqueID kAlbumB(1102, 77);
 const UniqueID kFace(5, 5);
 const int kImportThreads = 4;
+// The loading slots most cases hold the queue at.
+const int kLoadingSlots = 2;
 
 // Sees the file work of every loading start, on the thread that does it,
 // and stops the first loading of chosen files until the test lets each go.
@@ -84,6 +91,7 @@ class LoadAheadTest : public UploadTest {
     // Pool threads to spare beside the imports, whatever the machine: a
     // loading stopped at the gate keeps one, the next loads on another.
     Brindle::PhotoImporter::SetImportThreadsForTesting(kImportThreads);
+    Brindle::PhotoImporter::SetLoadAheadForTesting(kLoadingSlots, 0);
     PhotoUploadJob::SetLoadWorkHookForTesting([this](const FilePath& path) { gate_.OnLoad(path); });
     PhotoUploadJob::SetLoadRefusedHookForTesting([this](const FilePath& path) {
       std::lock_guard<std::mutex> lock(refused_mutex_);
@@ -100,6 +108,7 @@ class LoadAheadTest : public UploadTest {
     PhotoUploadJob::SetLoadWorkHookForTesting(nullptr);
     PhotoUploadJob::SetLoadRefusedHookForTesting(nullptr);
     Brindle::PhotoImporter::SetImportThreadsForTesting(0);
+    Brindle::PhotoImporter::SetLoadAheadForTesting(0, 0);
   }
 
   // No thread takes the loading of |file| (a base name) while it is
@@ -837,6 +846,102 @@ TEST_F(LoadAheadTest, PausedHeadWhoseLoadingIsDroppedFreesItsSlotAtOnce) {
   importer()->Continue();
   gate_.Release("s1.jpg");
   ExpectUpOnceInQueueOrder(files);
+}
+
+class LoadAheadRuleTest : public LoadAheadTest {
+ protected:
+  // Queues |count| photos of |size| bytes each, |prefix|0.jpg on, every
+  // loading stopped at the gate, in a paused queue.
+  std::vector<FilePath> QueueStopped(const std::string& prefix, int count, size_t size) {
+    importer()->Pause();
+    std::vector<FilePath> files;
+    std::vector<std::string> names;
+    const std::string jpeg = image_test::MakeJpeg(320, 240, 80);
+    for (int i = 0; i < count; ++i) {
+      // Of |size| bytes: the picture, then a tail of noise.
+      std::string bytes = jpeg;
+      bytes.resize(std::max(size, jpeg.size() + 1));
+      std::mt19937 random(static_cast<unsigned>(i + 7));
+      for (size_t b = jpeg.size(); b < bytes.size(); ++b) bytes[b] = static_cast<char>(random());
+      files.push_back(WriteFile(prefix + std::to_string(i) + ".jpg", bytes));
+      names.push_back(files.back().BaseName().value());
+    }
+    gate_.StopAt(names);
+    Append(kAlbum, files);
+    return files;
+  }
+
+  // Lets every loading go, and the queue send: all go up once, whole, in
+  // queue order.
+  void ReleaseAndExpectUp(const std::vector<FilePath>& files) {
+    for (const FilePath& file : files) gate_.Release(file.BaseName().value());
+    importer()->Continue();
+    ExpectUpOnceInQueueOrder(files);
+  }
+
+  // Which jobs of the queue are started, in order.
+  static std::vector<bool> Started() {
+    std::vector<bool> started;
+    OnWorker([&started]() {
+      for (const auto& job : importer()->upload_jobs()) started.push_back(job->queue_started());
+    });
+    return started;
+  }
+};
+
+TEST_F(LoadAheadRuleTest, AsManyLoadAtOnceAsThePoolHasThreads) {
+  Brindle::PhotoImporter::SetLoadAheadForTesting(0, 0);
+  const int count = Brindle::PhotoImporter::kMaxActiveJobs + 1;
+  const std::vector<FilePath> files = QueueStopped("p", count, 40000);
+  RunUntil(
+      []() { return ReadOnWorker<bool>([]() { return importer()->import_job_count() == 0; }); });
+  // The pool is made at the first import.
+  const int32 loading_slots = ReadOnWorker<int32>([]() { return importer()->LoadingSlots(); });
+  EXPECT_GE(loading_slots, std::min(kImportThreads, Brindle::ImportPool::kMaxThreads));
+  EXPECT_GE(loading_slots, 2);
+  // Small photos: the count and the slots bound the loading, not the bytes.
+  const int32 loading = std::min(loading_slots, int32{Brindle::PhotoImporter::kMaxActiveJobs});
+  WaitFor(loading, loading);
+  std::vector<bool> expected(count, false);
+  for (int i = 0; i < loading; ++i) expected[i] = true;
+  EXPECT_EQ(expected, Started());
+  ReleaseAndExpectUp(files);
+}
+
+// The bound by bytes, with room for every photo by count and slots: a
+// loading photo holds twice its file (plain and enciphered), the head
+// starts whatever it holds.
+struct BytesAheadCase {
+  const char* name;
+  double bound;  // in files' sizes
+  int loading;   // photos loading at once, stopped at the gate
+};
+
+TEST_F(LoadAheadRuleTest, BytesHeldBoundTheLoadingAhead) {
+  const size_t kSize = 60000;
+  const BytesAheadCase cases[] = {
+      {"a bound under one photo: the head alone", 0.5, 1},
+      {"just under two loading photos", 3.9, 1},
+      {"two loading photos", 4.0, 2},
+      {"three loading photos", 6.5, 3},
+      {"room for all: the count bounds them", 1000, Brindle::PhotoImporter::kMaxActiveJobs},
+  };
+  int run = 0;
+  for (const BytesAheadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Brindle::PhotoImporter::SetLoadAheadForTesting(Brindle::PhotoImporter::kMaxActiveJobs,
+                                                   static_cast<int64>(c.bound * kSize));
+    recorder_.heard.clear();
+    const std::vector<FilePath> files = QueueStopped(
+        "b" + std::to_string(run++) + "_", Brindle::PhotoImporter::kMaxActiveJobs + 1, kSize);
+    WaitFor(c.loading, c.loading);
+    std::vector<bool> expected(files.size(), false);
+    for (int i = 0; i < c.loading; ++i) expected[i] = true;
+    EXPECT_EQ(expected, Started());
+    // Within the bound the whole queue goes up, photo by photo where only
+    // the head fits.
+    ReleaseAndExpectUp(files);
+  }
 }
 
 }  // namespace
