@@ -104,7 +104,7 @@ void LiveDataLayerTest::AddAlbum(int64 owner, int64 album, const std::string& na
     images.name = record.name();
     images.thumbnail = ThumbnailOf(n);
     images.display = DisplayOf(n);
-    images.original = image_test::MakeJpeg(64 + static_cast<int>(n % 50), 48, 95);
+    images.original = OriginalOf(n);
     images.key = PhotoKey(n);
     images.size = static_cast<int64_t>(images.original.size());
     library_service_->AddPhoto(album_id, images);
@@ -117,6 +117,10 @@ std::string LiveDataLayerTest::ThumbnailOf(int64 n) const {
 
 std::string LiveDataLayerTest::DisplayOf(int64 n) const {
   return image_test::MakeJpeg(64, 40 + static_cast<int>(n % 20));
+}
+
+std::string LiveDataLayerTest::OriginalOf(int64 n) const {
+  return image_test::MakeJpeg(64 + static_cast<int>(n % 50), 48, 95);
 }
 
 Brindle::AccountManager::LoginStatus LiveDataLayerTest::LogIn(const std::wstring& login,

@@ -50,6 +50,7 @@ class LiveDataLayerTest : public QtLoopTest {
   // The bytes the service holds for photo |n|.
   std::string ThumbnailOf(int64 n) const;
   std::string DisplayOf(int64 n) const;
+  std::string OriginalOf(int64 n) const;
 
   // Logs in through the data layer and waits for the answer.
   Brindle::AccountManager::LoginStatus LogIn(const std::wstring& login,
