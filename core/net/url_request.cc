@@ -905,9 +905,7 @@ int URLRequest::SeekCallback(void* userdata, int64 offset, int origin) {
     request->AbortTransfer(ERR_CONNECTION_CLOSED);
     return CURL_SEEKFUNC_FAIL;
   }
-  return request->SeekUpload(static_cast<uint64>(offset))
-             ? CURL_SEEKFUNC_OK
-             : CURL_SEEKFUNC_FAIL;
+  return request->SeekUpload(static_cast<uint64>(offset)) ? CURL_SEEKFUNC_OK : CURL_SEEKFUNC_FAIL;
 }
 
 int URLRequest::ProgressCallback(void* userdata, int64 dltotal, int64 dlnow, int64 ultotal,
