@@ -310,6 +310,9 @@ void URLRequest::Fail(int error) {
   DetachTransfer();
   finished_ = true;
   final_error_ = error;
+  // Ended here, not by its transfer: what the service heard is told by the
+  // error itself (ERR_REPLY_LOST).
+  lost_after_sending_ = false;
   status_ = FinalStatus();
   if (pump_) pump_->MarkDirty(this);
 }
@@ -486,7 +489,10 @@ void URLRequest::AttachTransfer() {
   may_have_sent_ =
       Curl().easy_setopt(e, CURLOPT_PREREQFUNCTION, &URLRequest::PrereqCallback) != CURLE_OK ||
       Curl().easy_setopt(e, CURLOPT_PREREQDATA, this) != CURLE_OK;
-  if (fresh_connection_) {
+  // libcurl sends a request again by itself when a reused connection dies
+  // before any reply; one with a body is stopped at its rewind (see
+  // SeekCallback), one without has only a connection of its own for that.
+  if (fresh_connection_ || (!upload_ && !SafeToRepeat())) {
     Curl().easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
     fresh_connection_ = false;
   }
@@ -548,7 +554,8 @@ URLRequestStatus URLRequest::FinalStatus() const {
   URLRequestStatus status(
       final_error_ == ERR_ABORTED ? URLRequestStatus::CANCELED : URLRequestStatus::FAILED,
       final_error_);
-  status.set_timed_out_after_sending(timed_out_after_sending_ && final_error_ == ERR_TIMED_OUT);
+  // A request we called off ourselves is not in doubt.
+  status.set_lost_after_sending(lost_after_sending_ && final_error_ != ERR_ABORTED);
   return status;
 }
 
@@ -668,9 +675,13 @@ void URLRequest::OnTransferDone(int curl_result) {
                                     : Curl().easy_strerror(static_cast<CURLcode>(curl_result)))
                  << ")";
   }
-  // Timed out after it went out: it may have been carried out, and only
-  // its sender can find out (a request safe to repeat is simply repeated).
-  timed_out_after_sending_ = error == ERR_TIMED_OUT && may_have_sent_ && !SafeToRepeat();
+  // Failed after it went out with no word from the service: timed out, or
+  // its connection broke before a byte of a reply head came. It may have
+  // been carried out, and only its sender can find out (a request safe to
+  // repeat is simply repeated). One whose body we could not read to the end
+  // never went whole.
+  lost_after_sending_ = error != OK && may_have_sent_ && !SafeToRepeat() && !upload_error_ &&
+                        (error == ERR_TIMED_OUT || header_bytes_ == 0);
   DetachTransfer();
   finished_ = true;
   final_error_ = error;
@@ -886,9 +897,15 @@ size_t URLRequest::ReadCallback(char* buffer, size_t size, size_t nitems, void* 
 
 int URLRequest::SeekCallback(void* userdata, int64 offset, int origin) {
   if (origin != SEEK_SET || offset < 0) return CURL_SEEKFUNC_CANTSEEK;
-  return static_cast<URLRequest*>(userdata)->SeekUpload(static_cast<uint64>(offset))
-             ? CURL_SEEKFUNC_OK
-             : CURL_SEEKFUNC_FAIL;
+  URLRequest* request = static_cast<URLRequest*>(userdata);
+  // libcurl sends a request again by itself when a reused connection dies
+  // before any reply: one that could be applied twice must not go again
+  // unasked; its transfer ends as the broken connection would.
+  if (request->may_have_sent_ && request->header_bytes_ == 0 && !request->SafeToRepeat()) {
+    request->AbortTransfer(ERR_CONNECTION_CLOSED);
+    return CURL_SEEKFUNC_FAIL;
+  }
+  return request->SeekUpload(static_cast<uint64>(offset)) ? CURL_SEEKFUNC_OK : CURL_SEEKFUNC_FAIL;
 }
 
 int URLRequest::ProgressCallback(void* userdata, int64 dltotal, int64 dlnow, int64 ultotal,

@@ -317,9 +317,10 @@ class URLRequest {
   base::Time response_time_;
   size_t header_bytes_ = 0;  // head bytes of the current transfer
   int transfer_error_ = 0;   // why a callback ended the transfer
-  // The transfer timed out after something of it went out, and the request
-  // is not safe to repeat (URLRequestStatus::timed_out_after_sending).
-  bool timed_out_after_sending_ = false;
+  // The transfer failed after something of it went out, with no reply head
+  // (or by timing out), and the request is not safe to repeat
+  // (URLRequestStatus::lost_after_sending).
+  bool lost_after_sending_ = false;
   StallWatch stall_{base::TimeDelta()};
   StallWatch low_speed_{base::TimeDelta()};
   bool low_speed_limited_ = false;  // the kind has a low-speed limit

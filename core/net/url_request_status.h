@@ -29,17 +29,19 @@ class URLRequestStatus {
   bool is_success() const { return status_ == SUCCESS || status_ == IO_PENDING; }
   bool is_io_pending() const { return status_ == IO_PENDING; }
 
-  // A request that could be applied twice ran out of time (its deadline or
-  // its stall limit) after its bytes went out: the service may have
-  // carried it out, its reply not come yet.
-  bool timed_out_after_sending() const { return timed_out_after_sending_; }
-  void set_timed_out_after_sending(bool timed_out) { timed_out_after_sending_ = timed_out; }
+  // A request that could be applied twice failed after its bytes went out
+  // with no word from the service on what it did: it ran out of time (its
+  // deadline or its stall limit), or its connection broke (reset, closed,
+  // a TLS error) before any byte of a reply head came. The service may
+  // have carried it out.
+  bool lost_after_sending() const { return lost_after_sending_; }
+  void set_lost_after_sending(bool lost) { lost_after_sending_ = lost; }
   // The request may have taken effect at the service although it failed:
-  // its reply was lost (ERR_REPLY_LOST) or it timed out after sending. Its
+  // its reply was lost (ERR_REPLY_LOST) or it was lost after sending. Its
   // sender asks the service what became of it before sending it again or
   // telling a failure.
   bool may_have_been_applied() const {
-    return status_ == FAILED && (os_error_ == ERR_REPLY_LOST || timed_out_after_sending_);
+    return status_ == FAILED && (os_error_ == ERR_REPLY_LOST || lost_after_sending_);
   }
 
   bool operator==(const URLRequestStatus& o) const {
@@ -49,7 +51,7 @@ class URLRequestStatus {
  private:
   Status status_;
   int os_error_;
-  bool timed_out_after_sending_ = false;
+  bool lost_after_sending_ = false;
 };
 
 }  // namespace net

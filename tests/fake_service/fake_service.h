@@ -98,6 +98,12 @@ struct FakeResponse {
   // open and silent until the client closes it or the service stops, as
   // when a network drops what is sent (counted with the hanging ones).
   bool swallow = false;
+  // Answer nothing and end the connection once the request was read, as a
+  // service or a box on the way that gives up on it: kClose closes it in
+  // order (the client reads the end of the stream), kReset aborts it (the
+  // client's next read fails with a reset).
+  enum class HangUp { kNo, kClose, kReset };
+  HangUp hang_up = HangUp::kNo;
 
   static FakeResponse Text(int status, const std::string& text);
   static FakeResponse Bytes(int status, const std::string& content_type, const std::string& bytes);

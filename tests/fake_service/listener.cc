@@ -416,6 +416,7 @@ void Listener::Serve(Connection* connection) {
     }
   }
 
+  bool reset = false;  // abort the connection instead of closing it
   if (ok) {
     Stream stream(fd, ssl);
     for (;;) {
@@ -481,6 +482,10 @@ void Listener::Serve(Connection* connection) {
       if (response.head_delay_ms > 0 &&
           !service_->SleepUnlessStopped(std::chrono::milliseconds(response.head_delay_ms)))
         break;
+      if (response.hang_up != FakeResponse::HangUp::kNo) {
+        reset = response.hang_up == FakeResponse::HangUp::kReset;
+        break;
+      }
       if (response.swallow) {
         service_->NoteHanging();
         stream.DrainUntilClosed();
@@ -563,13 +568,20 @@ void Listener::Serve(Connection* connection) {
   }
 
   if (ssl) {
-    // No close_notify after a failed handshake.
-    if (SSL_is_init_finished(ssl)) SSL_shutdown(ssl);
+    // No close_notify after a failed handshake, nor on an aborted connection.
+    if (SSL_is_init_finished(ssl) && !reset) SSL_shutdown(ssl);
     SSL_free(ssl);
     ERR_clear_error();
   }
   std::lock_guard<std::mutex> lock(mutex_);
-  ::shutdown(fd, SHUT_RDWR);
+  if (reset) {
+    // Closed with no lingering, the connection ends with a reset, not an
+    // orderly end of stream.
+    linger abort = {1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof(abort));
+  } else {
+    ::shutdown(fd, SHUT_RDWR);
+  }
   ::close(fd);
   connection->done = true;
 }

@@ -1,5 +1,6 @@
 // A user's album or contact whose create was sent and whose reply never came
-// (the service's return ended it, or its deadline passed) may have been made
+// (the service's return ended it, its deadline passed, or its connection was
+// reset or closed once the create was read) may have been made
 // at the service: it is looked up there before the user hears. Found, it is
 // a success, kept in the cache as any other; not found, the create failed as
 // before, and it is not sent a second time. Time is the test's: the
@@ -30,9 +31,11 @@ const int64 kContactId = 7;
 
 // How the create's reply is lost.
 enum class Loss {
-  kAtTheReturn,   // the service answers again, and the create, sent before
-                  // its trouble, has heard nothing
-  kAtItsDeadline  // nothing comes back before the create's deadline
+  kAtTheReturn,    // the service answers again, and the create, sent before
+                   // its trouble, has heard nothing
+  kAtItsDeadline,  // nothing comes back before the create's deadline
+  kReset,          // its connection is reset once the create was read
+  kClosed          // its connection is closed once the create was read
 };
 
 class LostCreatesTest : public LibraryTest {
@@ -59,7 +62,11 @@ class LostCreatesTest : public LibraryTest {
         return next(request);
       if (applied_) next(request);
       ++lost_;
-      return outage_test::Dropped();
+      switch (loss_.load()) {
+        case Loss::kReset: return outage_test::HungUp(fake::FakeResponse::HangUp::kReset);
+        case Loss::kClosed: return outage_test::HungUp(fake::FakeResponse::HangUp::kClose);
+        default: return outage_test::Dropped();
+      }
     });
   }
   void TearDown() override {
@@ -73,10 +80,12 @@ class LostCreatesTest : public LibraryTest {
     std::lock_guard<std::mutex> lock(mutex_);
     return lost_path_;
   }
-  // The next create of |path| is lost, after the service made it or not.
-  void LoseTheNextCreateOf(const std::string& path, bool applied) {
+  // The next create of |path| is lost as |loss| says, after the service
+  // made it or not.
+  void LoseTheNextCreateOf(const std::string& path, Loss loss, bool applied) {
     std::lock_guard<std::mutex> lock(mutex_);
     lost_path_ = path;
+    loss_ = loss;
     applied_ = applied;
     lost_ = 0;
   }
@@ -87,7 +96,7 @@ class LostCreatesTest : public LibraryTest {
     if (loss == Loss::kAtTheReturn) {
       // The service answered nothing since before the create went.
       net::CurlMessagePump::ServiceReturned(base::TimeTicks());
-    } else {
+    } else if (loss == Loss::kAtItsDeadline) {
       retry_clock_->Advance(net::URLRequestContext::kDefaultMessagePace.allowance.InMilliseconds() +
                             60000);
     }
@@ -104,6 +113,7 @@ class LostCreatesTest : public LibraryTest {
   std::unique_ptr<fake::SyncService> sync_;
   std::mutex mutex_;
   std::string lost_path_;  // under mutex_
+  std::atomic<Loss> loss_{Loss::kAtTheReturn};
   std::atomic<bool> applied_{false};
   std::atomic<int> lost_{0};
 };
@@ -119,6 +129,9 @@ const Row kRows[] = {
     {"made, lost at its deadline", Loss::kAtItsDeadline, true},
     {"never made, lost at the return", Loss::kAtTheReturn, false},
     {"never made, lost at its deadline", Loss::kAtItsDeadline, false},
+    {"made, its connection reset", Loss::kReset, true},
+    {"made, its connection closed", Loss::kClosed, true},
+    {"never made, its connection reset", Loss::kReset, false},
 };
 
 TEST_F(LostCreatesTest, AnAlbumWhoseReplyWasLostIsASuccessWhenTheServiceHasIt) {
@@ -126,7 +139,7 @@ TEST_F(LostCreatesTest, AnAlbumWhoseReplyWasLostIsASuccessWhenTheServiceHasIt) {
     SCOPED_TRACE(row.name);
     const size_t posts = Posts("album");
     const int errors = hub_.Count("create error");
-    LoseTheNextCreateOf("album", row.applied);
+    LoseTheNextCreateOf("album", row.loss, row.applied);
     CreateRecorder::Log log;
     const UniqueID id = provider()->CreateAlbum(
         L"旅行", RecordInto<bool, scoped_refptr<Protobuf::Collection> >(&log));
@@ -159,7 +172,7 @@ TEST_F(LostCreatesTest, AContactWhoseReplyWasLostIsASuccessWhenTheServiceHasIt) 
     world_.SetContacts(kUserId, {});
     const size_t posts = Posts("users/default/contacts");
     const int errors = hub_.Count("add contact error " + std::to_string(kContactId));
-    LoseTheNextCreateOf("users/default/contacts", row.applied);
+    LoseTheNextCreateOf("users/default/contacts", row.loss, row.applied);
     scoped_refptr<Protobuf::Contact> asked(new Protobuf::Contact);
     asked->set_ownerid(kUserId);
     asked->set_contractid(kContactId);

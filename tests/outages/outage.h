@@ -50,18 +50,28 @@ inline fake::FakeResponse Broken() {
   return broken;
 }
 
+// The request was read, and its connection ends with no answer: reset, or
+// closed in order (|how|).
+inline fake::FakeResponse HungUp(fake::FakeResponse::HangUp how) {
+  fake::FakeResponse ended;
+  ended.hang_up = how;
+  return ended;
+}
+
 // A request of a test's own, and what became of it.
 struct OwnRequest : public Brindle::ReplyCollector::Owner {
   void OnReplyCompleted(Brindle::ReplyCollector* reply) override {
     status_code = reply->status_code();
     error = reply->request_status().os_error();
     kind = Brindle::KindOfFailure(*reply);
+    may_have_been_applied = reply->request_status().may_have_been_applied();
     ended = true;
   }
   std::atomic<bool> ended{false};
   std::atomic<int> status_code{0};
   std::atomic<int> error{0};
   std::atomic<Brindle::FailureKind> kind{Brindle::FailureKind::kNone};
+  std::atomic<bool> may_have_been_applied{false};
   scoped_refptr<Brindle::ReplyCollector> request;
 };
 

@@ -51,11 +51,14 @@ const UniqueID kSlowAlbum(5101, 3);
 
 // What the network does to a request on its way to the service.
 enum class Fate {
-  kAnswer,         // it gets through and is answered
-  kBreak,          // its connection breaks before the reply's body
-  kDrop,           // it is dropped: nothing ever comes back
-  kApplyThenDrop,  // it reaches the service, which carries it out, and the
-                   // reply is dropped
+  kAnswer,          // it gets through and is answered
+  kBreak,           // its connection breaks before the reply's body
+  kDrop,            // it is dropped: nothing ever comes back
+  kApplyThenDrop,   // it reaches the service, which carries it out, and the
+                    // reply is dropped
+  kApplyThenReset,  // the service carries it out, and its connection is
+                    // reset before a byte of the reply
+  kApplyThenClose,  // the same, the connection closed in order
 };
 
 // A door on a port of its own in front of the service: during the outage it
@@ -95,6 +98,9 @@ class SilentDoor {
   int accepted() const { return accepted_.load(); }
   // New connections reach the service from now on.
   void Open() { open_ = true; }
+  // New connections are reset as soon as they are accepted, before a byte
+  // is read from them (until Open).
+  void ResetEach() { reset_ = true; }
 
  private:
   static sockaddr_in Loopback(int port) {
@@ -117,6 +123,13 @@ class SilentDoor {
       // test that opens the door once it saw a connection lets only later
       // ones through.
       const bool open = open_;
+      if (!open && reset_) {
+        ++accepted_;
+        linger abort = {1, 0};
+        setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof(abort));
+        close(fd);
+        continue;
+      }
       std::lock_guard<std::mutex> lock(mutex_);
       fds_.push_back(fd);
       ++accepted_;
@@ -159,6 +172,7 @@ class SilentDoor {
   int port_ = 0;
   std::atomic<bool> stopping_{false};
   std::atomic<bool> open_{false};
+  std::atomic<bool> reset_{false};
   std::atomic<int> accepted_{0};
   std::mutex mutex_;
   std::vector<int> fds_;
@@ -181,9 +195,13 @@ class ProbeReturnTest : public UploadTest {
     service_.SetInterceptor([this](const fake::FakeRequest& request, const fake::Handler& next) {
       const Fate fate = FateOf(request);
       if (fate == Fate::kAnswer) return next(request);
-      if (fate == Fate::kApplyThenDrop) next(request);
       if (fate == Fate::kBreak) return outage_test::Broken();
+      if (fate != Fate::kDrop) next(request);
       ++dropped_;
+      if (fate == Fate::kApplyThenReset)
+        return outage_test::HungUp(fake::FakeResponse::HangUp::kReset);
+      if (fate == Fate::kApplyThenClose)
+        return outage_test::HungUp(fake::FakeResponse::HangUp::kClose);
       if (request.path.empty()) ++probes_dropped_;
       return outage_test::Dropped();
     });
@@ -433,15 +451,20 @@ TEST_F(ProbeReturnTest, ACreateWhoseReplyWasLostIsLookedUpBeforeItGoesAgain) {
 }
 
 // A create of an album or an event reaches the service, which makes it, or
-// is lost on its way, and no reply comes before its deadline passes: it may
-// have been made. Before it goes again the queue asks the service, and
-// sends it only when the service has none.
+// is lost on its way, and no reply comes before its deadline passes, or its
+// connection is reset or closed before a byte of the reply: it may have been
+// made. Before it goes again the queue asks the service, and sends it only
+// when the service has none.
 TEST_F(ProbeReturnTest, ACreateTimingOutAfterItWentIsLookedUpBeforeItGoesAgain) {
   const LostCreate rows[] = {
       {"晚", UniqueID(5106, 3), false, Fate::kApplyThenDrop},
       {"晚的活动", UniqueID(5107, 3), true, Fate::kApplyThenDrop},
       {"晚没到", UniqueID(5108, 3), false, Fate::kDrop},
       {"晚没到的活动", UniqueID(5109, 3), true, Fate::kDrop},
+      {"断", UniqueID(5110, 3), false, Fate::kApplyThenReset},
+      {"断的活动", UniqueID(5111, 3), true, Fate::kApplyThenReset},
+      {"关", UniqueID(5112, 3), false, Fate::kApplyThenClose},
+      {"关的活动", UniqueID(5113, 3), true, Fate::kApplyThenClose},
   };
   for (const LostCreate& row : rows) {
     SCOPED_TRACE(row.name);
@@ -456,8 +479,9 @@ TEST_F(ProbeReturnTest, ACreateTimingOutAfterItWentIsLookedUpBeforeItGoesAgain) 
     });
     const FilePath file = AppendPhotoTo(row.id, row.name, row.event);
     RunUntil([&]() { return dropped_.load() == dropped + 1; });
-    retry_clock_->Advance(net::URLRequestContext::kDefaultMessagePace.allowance.InMilliseconds() +
-                          60000);
+    if (row.fate == Fate::kApplyThenDrop || row.fate == Fate::kDrop)
+      retry_clock_->Advance(net::URLRequestContext::kDefaultMessagePace.allowance.InMilliseconds() +
+                            60000);
 
     ExpectMadeOnceAndThePhotoIn(row.id, file, before);
   }
@@ -483,6 +507,49 @@ TEST_F(ProbeReturnTest, ARequestOfWhichNothingWentOutGoesAgainAtTheReturn) {
   EXPECT_EQ(2, door.accepted());
   EXPECT_EQ(1u, service_.RequestsFor("lost/post").size());
   Drop(&create);
+}
+
+// A request whose connection breaks is in doubt (its sender asks the service
+// before it sends it again) only when it could be applied twice, something
+// of it went out, and no reply head came; one reset before a byte of it
+// went (its TLS handshake cut) is a plain failure, sent again at once.
+TEST_F(ProbeReturnTest, ABrokenRequestIsInDoubtOnlyWhenItWentOutUnanswered) {
+  SilentDoor door(service_.port());
+  door.ResetEach();
+  const std::string door_root = "https://127.0.0.1:" + std::to_string(door.port()) + "/brindle/";
+  const struct {
+    const char* name;
+    const char* method;
+    bool through_the_door;  // reset at connect
+    Fate fate;
+    bool in_doubt;
+  } rows[] = {
+      {"a create reset once it was read", "POST", false, Fate::kApplyThenReset, true},
+      {"a create closed once it was read", "POST", false, Fate::kApplyThenClose, true},
+      {"a create reset at connect", "POST", true, Fate::kAnswer, false},
+      {"a create broken after its reply head", "POST", false, Fate::kBreak, false},
+      {"a read reset once it was read", "GET", false, Fate::kApplyThenReset, false},
+      {"a change safe to repeat closed once it was read", "PUT", false, Fate::kApplyThenClose,
+       false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    SetFate([fate = row.fate](const fake::FakeRequest& request) {
+      return request.path == "lost/post" ? fate : Fate::kAnswer;
+    });
+    const int accepted = door.accepted();
+    const size_t heard = service_.RequestsFor("lost/post").size();
+    OwnRequest own;
+    Send(&own, row.method, (row.through_the_door ? door_root : service_.http_root()) + "lost/post");
+    RunUntil([&]() { return own.ended.load(); });
+    EXPECT_NE(net::OK, own.error.load());
+    EXPECT_EQ(row.in_doubt, own.may_have_been_applied.load()) << own.error.load();
+    EXPECT_EQ(row.through_the_door ? accepted + 1 : accepted, door.accepted());
+    // What could be applied twice reached the service at most once.
+    if (std::string(row.method) == "POST")
+      EXPECT_EQ(row.through_the_door ? heard : heard + 1, service_.RequestsFor("lost/post").size());
+    Drop(&own);
+  }
 }
 
 }  // namespace
