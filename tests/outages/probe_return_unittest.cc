@@ -56,6 +56,8 @@ enum class Fate {
   kDrop,           // it is dropped: nothing ever comes back
   kApplyThenDrop,  // it reaches the service, which carries it out, and the
                    // reply is dropped
+  kOddPage,        // something between answers "200" with a web page
+  kBusy,           // the service answers 503
 };
 
 // A door on a port of its own in front of the service: during the outage it
@@ -183,6 +185,8 @@ class ProbeReturnTest : public UploadTest {
       if (fate == Fate::kAnswer) return next(request);
       if (fate == Fate::kApplyThenDrop) next(request);
       if (fate == Fate::kBreak) return outage_test::Broken();
+      if (fate == Fate::kOddPage) return outage_test::OddPage();
+      if (fate == Fate::kBusy) return fake::FakeResponse::Text(503, "busy");
       ++dropped_;
       if (request.path.empty()) ++probes_dropped_;
       return outage_test::Dropped();
@@ -373,6 +377,38 @@ TEST_F(ProbeReturnTest, AProbeInDoubtEndsAtItsDeadlineAndTheReturnIsSeenSoon) {
   EXPECT_EQ(Brindle::WaitReason::kNetwork, ServiceAnswers::Trouble());
 
   EXPECT_LE(TimeToReturn(), 5000);
+}
+
+// The probe judges the service back only by an answer of the service's own
+// form: a web page in its place, like an error, finds the service in
+// trouble with its errors, and its true answer later is its return.
+TEST_F(ProbeReturnTest, OnlyTheServicesOwnAnswerToTheProbeIsItsReturn) {
+  struct Case {
+    const char* name;
+    Fate probe;
+    bool unreachable;
+    Brindle::WaitReason trouble;
+  };
+  const Case cases[] = {
+      {"its own answer", Fate::kAnswer, false, Brindle::WaitReason::kNone},
+      {"a 503", Fate::kBusy, true, Brindle::WaitReason::kServiceErrors},
+      {"a web page with 200", Fate::kOddPage, true, Brindle::WaitReason::kServiceErrors},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Fate probe = c.probe;
+    SetFate([probe](const fake::FakeRequest& request) {
+      return request.path.empty() ? probe : Fate::kBreak;
+    });
+    ARequestBreaks();
+    RunUntil([]() {
+      return ServiceAnswers::ServiceUnreachable() ||
+             ServiceAnswers::Trouble() == Brindle::WaitReason::kNone;
+    });
+    EXPECT_EQ(c.unreachable, ServiceAnswers::ServiceUnreachable());
+    EXPECT_EQ(c.trouble, ServiceAnswers::Trouble());
+    EXPECT_LE(TimeToReturn(), 5000);
+  }
 }
 
 // A create of an album reaches the live service, which thinks about it; the
