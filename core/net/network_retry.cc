@@ -178,6 +178,9 @@ void Probe::Send(uint64 round) {
   m_round = round;
   if (m_request) m_request->Detach();
   m_request = new ReplyCollector(this);
+  // Only an answer in the service's own form tells that it answers: a page
+  // something between put in its place tells of trouble.
+  m_request->ExpectServiceAnswer();
   // Out already: a probe that hangs (a network that swallows packets) is
   // called off when the next one is due. In every state the probe's own
   // deadline (net::PROBE_TRANSFER) ends it within a few seconds, so that a
@@ -197,7 +200,8 @@ void Probe::OnReplyCompleted(ReplyCollector* reply) {
   SetOnItsWay(false);
   // An answer ended the round already (NoteRequestEnded came first).
   const bool reached = reply->request_status().is_success() && reply->status_code() > 0;
-  const bool answered = reached && (reply->status_code() < 500 || RefusalCode(*reply) != 0);
+  const bool answered =
+      reached && !reply->wrong_data() && (reply->status_code() < 500 || RefusalCode(*reply) != 0);
   if (!answered) Unanswered(reached ? Cause::kErrors : Cause::kNoAnswer);
 }
 

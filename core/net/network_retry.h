@@ -160,7 +160,9 @@ class ServiceAnswers {
   // The data layer's start, on the loop the probes run on (the Worker):
   // while anything waits on the network and the service is not known to
   // answer, |make|'s request asks it every kProbeIntervalMs; one that gets
-  // no answer within that pause is called off and counts as none. The
+  // no answer within that pause is called off and counts as none; one
+  // answered by a web page something between put in the service's place
+  // (ReplyCollector::ExpectServiceAnswer) tells of the service's errors. The
   // request is a net::PROBE_TRANSFER, whose short deadline ends it in every
   // state, the service in doubt included (a network that drops what is
   // sent would otherwise hold it to the stall limit).

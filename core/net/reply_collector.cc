@@ -55,6 +55,11 @@ bool ReplyCollector::HoldsReplyCode(const std::string& body) {
   return i < body.size() && body[i] >= '0' && body[i] <= '9';
 }
 
+// static
+bool ReplyCollector::IsWebPage(const std::string& mime_type) {
+  return mime_type == "text/html" || mime_type == "application/xhtml+xml";
+}
+
 bool ReplyCollector::Start(const scoped_refptr<Transfer::WSClient>& client) {
   m_ownerLoop = CallerLoop::Current();
   m_client = client;
@@ -127,6 +132,7 @@ void ReplyCollector::OnUploadProgress(uint64 position, uint64 size) {
 void ReplyCollector::OnReceivedResponse(const Transfer::ResourceResponseInfo& info) {
   m_response = info;
   m_statusCode = info.response_code();
+  m_webPage = IsWebPage(info.mime_type);
   scoped_refptr<ReplyCollector> self(this);
   if (m_owner) m_owner->OnReplyResponse(this);
 }
@@ -193,11 +199,25 @@ void ReplyCollector::OnCompletedRequest(const net::URLRequestStatus& status,
     LOG(WARNING) << "A status reply holds no code: it is not the service's answer";
     MarkWrongData();
   }
+  // A web page where the service's own reply is expected was put in its
+  // place by something between (a proxy, a front end): the service is in
+  // trouble, this request was not refused.
+  const bool expects_service_reply =
+      m_statusOnly || m_serviceAnswerOnly || !m_expectedTypes.empty();
+  const bool answered_status =
+      m_statusCode == 200 || (m_serviceAnswerOnly && m_statusCode > 0 && m_statusCode < 500);
+  if (expects_service_reply && m_webPage && !m_wrongData && answered_status &&
+      status.is_success()) {
+    LOG(WARNING) << "A reply is a web page with status " << m_statusCode
+                 << ": it is not the service's answer";
+    MarkWrongData();
+  }
   // Before the owner hears it: an owner that fails now sees the network as
   // this request found it.
   // A "200" that makes no sense (junk in the service's place) is the
   // service's error, not its answer.
-  if (m_wrongData && m_statusCode == 200 && status.is_success())
+  if (m_wrongData && status.is_success() &&
+      (m_statusCode == 200 || (m_serviceAnswerOnly && m_statusCode > 0 && m_statusCode < 500)))
     ServiceAnswers::NoteOddReply();
   else
     ServiceAnswers::NoteRequestEnded(m_statusCode, status, RefusalCode(*this) != 0);

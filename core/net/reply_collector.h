@@ -29,9 +29,14 @@ namespace Brindle {
 //   data;
 // - for a request whose reply only says how it went (ExpectStatusOnly): a
 //   body that is not the service's code makes the reply wrong data;
+// - for a request that expects the service's own reply (a message, a code,
+//   or the probe's answer): a "200" that is a web page (a proxy's or front
+//   end's, put in the service's place) is not the service's answer and makes
+//   the reply wrong data; for the probe (ExpectServiceAnswer) so is such a
+//   page of any status below 500;
 // - the wrong-data flag: the transport could not use the body (it did not
-//   decipher or parse, an image package broke off), or one of the two
-//   rules above;
+//   decipher or parse, an image package broke off), or one of the rules
+//   above;
 // - how the transfer ended (request_status()).
 //
 // A rejected server certificate: the transport always fails the request
@@ -93,6 +98,13 @@ class ReplyCollector : public Transfer::WSResponseDelegate,
   // body, up to kMaxStatusBodyBytes.
   void ExpectStatusOnly();
   static constexpr size_t kMaxStatusBodyBytes = 4096;
+  // The request asks only whether the service answers (the probe): an
+  // answer counts only in the service's own form, whatever its status; a
+  // web page in its place makes the reply wrong data.
+  void ExpectServiceAnswer() { m_serviceAnswerOnly = true; }
+  // Whether |mime_type| (lower case, as the response head gave it) is a web
+  // page, which the service never answers with.
+  static bool IsWebPage(const std::string& mime_type);
   // Whether |body| is a code reply: empty (the code 0), or a number after
   // white space and one optional sign.
   static bool HoldsReplyCode(const std::string& body);
@@ -179,6 +191,9 @@ class ReplyCollector : public Transfer::WSResponseDelegate,
   size_t m_bodyCap;
   bool m_keepBody;
   bool m_statusOnly;
+  bool m_serviceAnswerOnly = false;
+  // The response head announced a web page.
+  bool m_webPage = false;
   bool m_bodyOverCap;
   int m_statusCode;
   bool m_wrongData;

@@ -1,8 +1,9 @@
 // A network outage in front of the fake service: while it is on, the
 // requests it hits get no usable answer, as when the network cuts (the
 // connection breaks before the body), drops what is sent (the request
-// arrives and nothing ever comes back) or the service refuses (a busy
-// status). Time in the tests is the retry clock's, never the wall clock's:
+// arrives and nothing ever comes back), the service refuses (a busy
+// status) or something in its place answers "200" with a web page of its
+// own (a proxy's or a front end's). Time in the tests is the retry clock's, never the wall clock's:
 // an outage lasts until the test restores the network.
 //
 //   Outage outage(&service_);            // installs the interceptor
@@ -58,6 +59,13 @@ inline fake::FakeResponse HungUp(fake::FakeResponse::HangUp how) {
   return ended;
 }
 
+// A "200" that is not the service's answer: a web page some proxy or front
+// end put in its place.
+inline fake::FakeResponse OddPage() {
+  return fake::FakeResponse::Bytes(200, "text/html; charset=utf-8",
+                                   "<html><body>Please wait...</body></html>");
+}
+
 // A request of a test's own, and what became of it.
 struct OwnRequest : public Brindle::ReplyCollector::Owner {
   void OnReplyCompleted(Brindle::ReplyCollector* reply) override {
@@ -107,6 +115,7 @@ class Outage {
       ++hit_;
       WaitWhileHeld();
       if (mode == kRefuse) return fake::FakeResponse::Text(status_.load(), "busy");
+      if (mode == kOdd) return OddPage();
       if (mode == kSwallow && Swallows(request)) {
         ++swallowed_;
         return Dropped();
@@ -138,6 +147,8 @@ class Outage {
     status_ = status;
     mode_ = kRefuse;
   }
+  // Every request hit is answered "200" with a page not the service's.
+  void AnswerOddly() { mode_ = kOdd; }
   void Restore() {
     mode_ = kNone;
     LetAllGo();
@@ -167,7 +178,7 @@ class Outage {
   int swallowed() const { return swallowed_.load(); }
 
  private:
-  enum Mode { kNone, kCut, kRefuse, kSwallow };
+  enum Mode { kNone, kCut, kRefuse, kSwallow, kOdd };
 
   bool Swallows(const fake::FakeRequest& request) {
     std::lock_guard<std::mutex> lock(hold_mutex_);

@@ -1,5 +1,6 @@
 // Across the layers, the pictures on screen (the tiles of an album and its
-// cover) through a service that answers errors (5xx, resets) for seconds or
+// cover) through a service that answers errors (5xx, resets, a "200" page
+// that is not its own) for seconds or
 // an hour: they wait, spending no try and showing no failure mark, and come
 // back by themselves within seconds of the service answering well again, which the data layer
 // finds out on its own (no other request of the test's tells it). A tile the
@@ -45,6 +46,7 @@ const Kind kKinds[] = {
     {"500", [](Outage* outage) { outage->Refuse(500); }},
     {"503", [](Outage* outage) { outage->Refuse(503); }},
     {"resets", [](Outage* outage) { outage->Cut(); }},
+    {"an odd 200", [](Outage* outage) { outage->AnswerOddly(); }},
 };
 const int64 kLasting[] = {12000, kHourMs};
 constexpr size_t kCases = std::size(kKinds) * std::size(kLasting);

@@ -59,6 +59,8 @@ enum class Fate {
   kApplyThenReset,  // the service carries it out, and its connection is
                     // reset before a byte of the reply
   kApplyThenClose,  // the same, the connection closed in order
+  kOddPage,         // something between answers "200" with a web page
+  kBusy,            // the service answers 503
 };
 
 // A door on a port of its own in front of the service: during the outage it
@@ -196,6 +198,8 @@ class ProbeReturnTest : public UploadTest {
       const Fate fate = FateOf(request);
       if (fate == Fate::kAnswer) return next(request);
       if (fate == Fate::kBreak) return outage_test::Broken();
+      if (fate == Fate::kOddPage) return outage_test::OddPage();
+      if (fate == Fate::kBusy) return fake::FakeResponse::Text(503, "busy");
       if (fate != Fate::kDrop) next(request);
       ++dropped_;
       if (fate == Fate::kApplyThenReset)
@@ -391,6 +395,38 @@ TEST_F(ProbeReturnTest, AProbeInDoubtEndsAtItsDeadlineAndTheReturnIsSeenSoon) {
   EXPECT_EQ(Brindle::WaitReason::kNetwork, ServiceAnswers::Trouble());
 
   EXPECT_LE(TimeToReturn(), 5000);
+}
+
+// The probe judges the service back only by an answer of the service's own
+// form: a web page in its place, like an error, finds the service in
+// trouble with its errors, and its true answer later is its return.
+TEST_F(ProbeReturnTest, OnlyTheServicesOwnAnswerToTheProbeIsItsReturn) {
+  struct Case {
+    const char* name;
+    Fate probe;
+    bool unreachable;
+    Brindle::WaitReason trouble;
+  };
+  const Case cases[] = {
+      {"its own answer", Fate::kAnswer, false, Brindle::WaitReason::kNone},
+      {"a 503", Fate::kBusy, true, Brindle::WaitReason::kServiceErrors},
+      {"a web page with 200", Fate::kOddPage, true, Brindle::WaitReason::kServiceErrors},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Fate probe = c.probe;
+    SetFate([probe](const fake::FakeRequest& request) {
+      return request.path.empty() ? probe : Fate::kBreak;
+    });
+    ARequestBreaks();
+    RunUntil([]() {
+      return ServiceAnswers::ServiceUnreachable() ||
+             ServiceAnswers::Trouble() == Brindle::WaitReason::kNone;
+    });
+    EXPECT_EQ(c.unreachable, ServiceAnswers::ServiceUnreachable());
+    EXPECT_EQ(c.trouble, ServiceAnswers::Trouble());
+    EXPECT_LE(TimeToReturn(), 5000);
+  }
 }
 
 // A create of an album reaches the live service, which thinks about it; the
