@@ -195,9 +195,8 @@ TEST_F(WholeOutageLiveTest, UploadsAnExportAndASyncGoOnByThemselvesWhenTheServic
              !hub_.exports_waiting;
     };
     while (!all_done()) {
-      ASSERT_TRUE(RunUntil(
-          [&] { return all_done() || Brindle::ServiceAnswers::NextProbeWaits(); },
-          std::chrono::minutes(3)))
+      ASSERT_TRUE(RunUntil([&] { return all_done() || Brindle::ServiceAnswers::NextProbeWaits(); },
+                           std::chrono::minutes(3)))
           << "uploaded " << hub_.CountStatus(Brindle::UPLOAD_DONE) - done_before << ", exported "
           << hub_.ExportCount(Brindle::EXPORT_SAVED) - saved_before;
       if (all_done()) break;
