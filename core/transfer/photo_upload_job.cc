@@ -786,10 +786,12 @@ void PhotoUploadJob::OnDataCompleted(UploadRequest* request) {
     case UPLOAD_ORIGINAL_PART:
       m_sentBytes += static_cast<uint64>(m_partStatus.GetPartSize(index));
       m_partStatus.SetPartStatus(index, PartUploadStatus::DONE);
-      if (SendParts() || !m_partStatus.IsComplete()) return;
-      m_didOriginalFinish = true;
       break;
   }
+  // The slot this request held goes to the next part at once, whatever
+  // the request was: a part never waits for the others in flight to end.
+  if (SendParts() || !m_partStatus.IsComplete()) return;
+  m_didOriginalFinish = true;
   OnAllDataSent();
 }
 
