@@ -27,9 +27,9 @@ bool TooManyPixels(int64 width, int64 height, const DecodeLimits& limits);
 DecodeFailure CheckPngChunks(const unsigned char* data, size_t length, const DecodeLimits& limits,
                              uint32* width, uint32* height);
 
-// Who inflates a PNG's image data: our own inflater for a non-interlaced
-// picture, libpng's zlib otherwise (kOwn, as DecodePngRows does), or zlib
-// always (kLibpng, the reference the other is held to). |inflated_here|,
+// Who inflates a PNG's image data: our own inflater, interlaced or not,
+// where the chunks before the data are whole (kOwn, as DecodePngRows does),
+// or libpng's zlib always (kLibpng, the reference the other is held to). |inflated_here|,
 // when given, says whether our own inflater read the image data.
 enum class PngInflater { kOwn, kLibpng };
 bool DecodePngRowsWith(const unsigned char* data, size_t length, RowConsumer* consumer,

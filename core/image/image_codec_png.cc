@@ -702,9 +702,12 @@ bool AfterLastRowReadable(const unsigned char* data, size_t length) {
   return image_data;
 }
 
-// The rows of a non-interlaced PNG, inflated and unfiltered here rather than
-// by libpng (which has read the chunks before the image data, and made
-// |state| ready). The rules are the ones libpng reads by: the image data
+// The rows of a PNG, inflated and unfiltered here rather than by libpng
+// (which has read the chunks before the image data, and made |state|
+// ready). An interlaced picture's seven passes come one after another, each
+// a picture of its own (its first row unfiltered against zeros, a pass
+// without pixels stored as nothing), and go into the gathered picture as
+// libpng's rows do. The rules are the ones libpng reads by: the image data
 // chunks' CRCs checked; the picture whole once its last row is in, whatever
 // the stream does after it (libpng refuses a chunk that follows a stream
 // without its end; here, as for a stream that simply stops, the rows
@@ -721,19 +724,22 @@ class PngImageData : public InflateStream::Source, public InflateStream::Sink {
         length_(length),
         pos_(first_chunk),
         bits_per_pixel_(static_cast<uint32>(depth) * state->in_channels),
-        row_bytes_((static_cast<uint64>(state->width) * bits_per_pixel_ + 7) / 8),
         filter_step_(std::max<uint32>(1, bits_per_pixel_ / 8)) {}
 
   // True when the picture is whole and nothing after it is refused.
   bool Read() {
-    if (row_bytes_ > 0x7FFFFFFF) return false;
-    rows_[0].assign(row_bytes_ + 1, 0);
-    rows_[1].assign(row_bytes_ + 1, 0);
+    const uint64 widest = RowBytes(state_->width);
+    if (widest > 0x7FFFFFFF) return false;
+    rows_[0].assign(widest + 1, 0);
+    rows_[1].assign(widest + 1, 0);
     if (depth_ < 8) unpacked_.resize(state_->width);
+    pass_ = state_->interlaced ? -1 : 0;
+    if (state_->interlaced) NextPass();
+    SetPassGeometry();
     // However the stream ends after the last row (its end, its check, an
     // error, more data, or nothing), the picture is whole.
     InflateStream::Inflate(this, this);
-    if (damaged_ || stopped_ || state_->rows < state_->height) return false;
+    if (damaged_ || stopped_ || state_->rows < state_->expected_rows) return false;
     // The rest of the image data chunks are read (not inflated) for their
     // CRCs.
     const uint8* ignored_data;
@@ -774,9 +780,9 @@ class PngImageData : public InflateStream::Source, public InflateStream::Sink {
   }
 
   bool Write(const uint8* data, size_t size) override {
-    const size_t stored = row_bytes_ + 1;  // a row with its filter byte
     while (size > 0) {
-      if (state_->rows >= state_->height) return false;
+      if (state_->rows >= state_->expected_rows) return false;
+      const size_t stored = row_bytes_ + 1;  // a row with its filter byte
       uint8* row = rows_[current_].data();
       const uint8* stored_row = data;
       if (filled_ > 0 || size < stored) {
@@ -800,12 +806,19 @@ class PngImageData : public InflateStream::Source, public InflateStream::Sink {
       ++state_->rows;
       const png_byte* samples = row + 1;
       if (depth_ < 8) samples = Unpack(samples);
-      ConvertRow(state_, samples, state_->width);
-      if (!AddPictureRow(state_)) {
-        state_->refused = "stopped";
-        state_->failure = DecodeFailure::kStopped;
-        stopped_ = true;
-        return false;
+      ConvertRow(state_, samples, pass_width_);
+      if (!state_->interlaced) {
+        if (!AddPictureRow(state_)) return Stop("stopped", DecodeFailure::kStopped);
+        continue;
+      }
+      if (!GatherPassRow(state_, PNG_ROW_FROM_PASS_ROW(pass_row_, pass_), pass_, pass_width_)) {
+        return Stop("no memory to gather the picture", DecodeFailure::kUnsupported);
+      }
+      if (++pass_row_ == pass_rows_) {
+        // The next pass begins as a picture of its own.
+        NextPass();
+        SetPassGeometry();
+        memset(rows_[current_ ^ 1].data(), 0, row_bytes_ + 1);
       }
     }
     return true;
@@ -816,6 +829,41 @@ class PngImageData : public InflateStream::Source, public InflateStream::Sink {
     damaged_ = true;
     run_over_ = true;
     return false;
+  }
+
+  bool Stop(const char* why, DecodeFailure failure) {
+    state_->refused = why;
+    state_->failure = failure;
+    stopped_ = true;
+    return false;
+  }
+
+  uint64 RowBytes(uint64 pixels) const { return (pixels * bits_per_pixel_ + 7) / 8; }
+
+  // The next pass that has pixels (7: none is left).
+  void NextPass() {
+    for (++pass_; pass_ < 7; ++pass_) {
+      if (PNG_PASS_COLS(state_->width, pass_) != 0 && PNG_PASS_ROWS(state_->height, pass_) != 0) {
+        break;
+      }
+    }
+  }
+
+  // The width and rows of the current pass (the whole picture when it is
+  // not interlaced).
+  void SetPassGeometry() {
+    pass_row_ = 0;
+    if (!state_->interlaced) {
+      pass_width_ = state_->width;
+      pass_rows_ = state_->height;
+    } else if (pass_ < 7) {
+      pass_width_ = PNG_PASS_COLS(state_->width, pass_);
+      pass_rows_ = PNG_PASS_ROWS(state_->height, pass_);
+    } else {
+      pass_width_ = 0;
+      pass_rows_ = 0;
+    }
+    row_bytes_ = RowBytes(pass_width_);
   }
 
   // The row stored as |in| with |filter|, unfiltered into |out| (which may
@@ -857,11 +905,12 @@ class PngImageData : public InflateStream::Source, public InflateStream::Sink {
     }
   }
 
-  // Samples under 8 bits, one a byte (as png_set_packing gives them).
+  // The row's samples under 8 bits, one a byte (as png_set_packing gives
+  // them).
   const png_byte* Unpack(const uint8* packed) {
     const uint32 per_byte = 8 / depth_;
     const uint32 mask = (1u << depth_) - 1;
-    for (uint32 x = 0; x < state_->width; ++x) {
+    for (uint32 x = 0; x < pass_width_; ++x) {
       const uint32 shift = 8 - depth_ * (x % per_byte + 1);
       unpacked_[x] = static_cast<uint8>((packed[x / per_byte] >> shift) & mask);
     }
@@ -874,8 +923,14 @@ class PngImageData : public InflateStream::Source, public InflateStream::Sink {
   const size_t length_;
   size_t pos_;  // the next chunk of the image data
   const uint32 bits_per_pixel_;
-  const uint64 row_bytes_;
   const size_t filter_step_;
+  // The pass being read (0 for a picture not interlaced), its width, its
+  // rows, the next of them, and the bytes of one without its filter byte.
+  int pass_ = 0;
+  uint32 pass_width_ = 0;
+  uint32 pass_rows_ = 0;
+  uint32 pass_row_ = 0;
+  uint64 row_bytes_ = 0;
   bool run_over_ = false;         // no more image data chunks
   bool following_chunk_ = false;  // another chunk's header follows them
   bool damaged_ = false;
@@ -887,10 +942,11 @@ class PngImageData : public InflateStream::Source, public InflateStream::Sink {
   std::vector<uint8> unpacked_;
 };
 
-// Where the first image data chunk's data begins in a non-interlaced PNG
-// whose chunks up to it are whole; 0 otherwise.
+// Where the first image data chunk's data begins in a PNG whose chunks up
+// to it are whole (and whose header names a known interlace method); 0
+// otherwise.
 size_t FirstImageDataOffset(const unsigned char* data, size_t length) {
-  if (length < 33 || data[28] != 0) return 0;
+  if (length < 33 || data[28] > 1) return 0;
   size_t pos = 8;
   while (length - pos >= 8) {
     const uint32 chunk_length = BigEndian32(data + pos);
@@ -998,13 +1054,13 @@ bool DecodePngRowsWith(const unsigned char* data, size_t length, RowConsumer* co
   png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
   png_set_progressive_read_fn(png, &state, &OnPngInfo, &OnPngRow, nullptr);
   // libpng reads the chunks up to the image data and begins the picture
-  // (OnPngInfo); a non-interlaced picture's data is then read here, much
-  // faster than libpng's zlib does it. Anything else libpng reads whole.
+  // (OnPngInfo); the picture's data is then read here, much faster than
+  // libpng's zlib does it. Anything else libpng reads whole.
   const size_t image_data = inflater == PngInflater::kOwn ? FirstImageDataOffset(data, length) : 0;
   bool ok;
   if (image_data > 0) {
     ok = GuardedPngProcess(png, info, data, image_data);
-    if (ok && state.width > 0 && !state.interlaced) {
+    if (ok && state.width > 0) {
       rows_here = true;
     } else if (ok) {
       ok = GuardedPngProcess(png, info, data + image_data, length - image_data);

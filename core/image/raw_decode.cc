@@ -222,6 +222,17 @@ class OwnLibRaw : public LibRaw {
   void RestoreLoader();
   Loader last_loader() const { return last_loader_; }
 
+  // Whether the copy of the raw data into the working image is done here
+  // (true, the default) where the mosaic is one this copy takes.
+  void set_own_copy(bool own) { own_copy_ = own; }
+
+ protected:
+  // LibRaw's copy of a mosaic into the working image, the same values in the
+  // same places, for the common colour filters (a 2 x 8 pattern: a row's
+  // colours alternate), without a call a sample for its colour. Others go
+  // to LibRaw's.
+  void copy_bayer(unsigned short cblack[4], unsigned short* dmaxp) override;
+
  private:
   struct Piece {
     int64_t begin = 0;
@@ -236,7 +247,45 @@ class OwnLibRaw : public LibRaw {
   const unsigned char* data_ = nullptr;
   void (LibRaw::*libraw_loader_)() = nullptr;
   Loader last_loader_ = Loader::kLibRaw;
+  bool own_copy_ = true;
 };
+
+void OwnLibRaw::copy_bayer(unsigned short cblack[4], unsigned short* dmaxp) {
+  const libraw_image_sizes_t& sizes = imgdata.sizes;
+  const unsigned short* raw = imgdata.rawdata.raw_image;
+  // Filters under 1000 are the patterns that are not 2 x 8 (one of 16 x 16,
+  // or 6 x 6), whose colours LibRaw looks up otherwise.
+  if (!own_copy_ || !raw || !imgdata.image || imgdata.idata.filters < 1000 ||
+      libraw_internal_data.internal_output_params.fuji_width) {
+    LibRaw::copy_bayer(cblack, dmaxp);
+    return;
+  }
+  const int shrink = libraw_internal_data.internal_output_params.shrink;
+  const int rows = std::min<int>(sizes.height, int(sizes.raw_height) - int(sizes.top_margin));
+  const int columns = std::min<int>(sizes.width, int(sizes.raw_width) - int(sizes.left_margin));
+  unsigned short dmax = *dmaxp;
+  for (int row = 0; row < rows; ++row) {
+    const unsigned short* from =
+        raw + static_cast<size_t>(row + sizes.top_margin) * sizes.raw_pitch / 2 + sizes.left_margin;
+    unsigned short(*to)[4] = imgdata.image + static_cast<size_t>(row >> shrink) * sizes.iwidth;
+    // The colour of a sample depends on its row and on whether its column
+    // is even.
+    const int colour[2] = {fcol(row, 0), fcol(row, 1)};
+    const unsigned short black[2] = {cblack[colour[0]], cblack[colour[1]]};
+    for (int col = 0; col < columns; ++col) {
+      const int odd = col & 1;
+      unsigned short value = from[col];
+      if (value > black[odd]) {
+        value = static_cast<unsigned short>(value - black[odd]);
+        dmax = std::max(dmax, value);
+      } else {
+        value = 0;
+      }
+      to[col >> shrink][colour[odd]] = value;
+    }
+  }
+  *dmaxp = dmax;
+}
 
 bool OwnLibRaw::UseOwnLosslessReader(const unsigned char* data, int64_t size) {
   RestoreLoader();
@@ -341,6 +390,7 @@ struct RawDecoder {
   int need_width = 0;  // 0: the whole picture
   int need_height = 0;
   bool own_reader = true;  // the own lossless-JPEG reader where it reads
+  bool own_passes = true;  // the own passes where they take the picture
   bool used_own = false;   // the last decode's raw data came from it
   libraw_processed_image_t* image = nullptr;
 };
@@ -545,6 +595,7 @@ int Unpack(RawDecoder* decoder, const unsigned char* data, int64_t size) {
   decoder->memory_error = false;
   decoder->used_own = false;
   if (decoder->own_reader) decoder->raw->UseOwnLosslessReader(data, size);
+  decoder->raw->set_own_copy(decoder->own_passes);
   decoder->runs.Start(decoder->stream->tell());
   int rc = decoder->raw->unpack();
   decoder->runs.Stop(decoder->stream->tell());
@@ -783,6 +834,11 @@ bool RawDecodeFailedOnData(int rc) {
     case LIBRAW_IO_ERROR: return true;
     default: return false;
   }
+}
+
+void SetRawOwnPasses(void* handle, bool use) {
+  RawDecoder* decoder = FromHandle(handle);
+  if (decoder) decoder->own_passes = use;
 }
 
 void SetRawOwnLosslessReader(void* handle, bool use) {

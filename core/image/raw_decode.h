@@ -81,6 +81,11 @@ bool RawHeaderFailsOnData(const unsigned char* data, int size);
 // default: several times faster), or leaves every file to LibRaw's. Both
 // fill the same raw data.
 void SetRawOwnLosslessReader(void* handle, bool use);
+// Whether RawDecode may do passes of LibRaw's its own, faster way where the
+// picture is one they take (true, the default: the copy of a mosaic's raw
+// data into the working image), or leaves them all to LibRaw. Both give the
+// same pixels.
+void SetRawOwnPasses(void* handle, bool use);
 // Whether the last RawDecode read its raw data with the own reader.
 bool RawDecodeUsedOwnReader(void* handle);
 // Releases the handle (null is ignored).

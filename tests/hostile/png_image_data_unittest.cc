@@ -184,6 +184,18 @@ std::vector<PngSpec> EveryKind() {
         layout.color_type == 0 || layout.color_type == 2 || layout.color_type == 3;
     special.gamma = true;
     specs.push_back(special);
+    // Interlaced: seven passes, each unfiltered on its own; odd sizes
+    // leave passes of a few pixels, or none.
+    for (const auto& [width, height] : {std::pair{67, 41}, std::pair{5, 3}, std::pair{1, 9}}) {
+      PngSpec interlaced = {layout.name, layout.color_type, layout.depth, PNG_ALL_FILTERS};
+      interlaced.width = width;
+      interlaced.height = height;
+      interlaced.interlaced = true;
+      specs.push_back(interlaced);
+    }
+    PngSpec interlaced_special = special;
+    interlaced_special.interlaced = true;
+    specs.push_back(interlaced_special);
   }
   return specs;
 }
@@ -192,8 +204,10 @@ TEST(PngImageDataTest, PixelsAsLibpngGivesThemForEveryKind) {
   for (const PngSpec& spec : EveryKind()) {
     SCOPED_TRACE(testing::Message()
                  << spec.name << " filters " << spec.filters << (spec.transparency ? " tRNS" : "")
-                 << (spec.gamma ? " gAMA" : ""));
+                 << (spec.gamma ? " gAMA" : "") << (spec.interlaced ? " interlaced " : " ")
+                 << spec.width << "x" << spec.height);
     const std::string png = MakePng(spec);
+    EXPECT_TRUE(Decode(png, PngInflater::kOwn).inflated_here);
     ExpectSameAsLibpng(png);
     // Averaged to a smaller size on the way.
     ExpectSameAsLibpng(png, 20);
@@ -204,11 +218,13 @@ TEST(PngImageDataTest, PixelsAsLibpngGivesThemForEveryKind) {
        {PngSpec{"one chunk", 2, 8, PNG_ALL_FILTERS, false, false, 300, 200, false, 1 << 20},
         PngSpec{"odd width", 0, 1, PNG_ALL_FILTERS, false, false, 13, 7},
         PngSpec{"one pixel", 6, 16, PNG_ALL_FILTERS, false, false, 1, 1},
-        PngSpec{"interlaced", 6, 8, PNG_ALL_FILTERS, false, false, 33, 21, true}}) {
+        PngSpec{"interlaced", 6, 8, PNG_ALL_FILTERS, false, false, 33, 21, true},
+        PngSpec{"interlaced, one chunk", 2, 16, PNG_ALL_FILTERS, false, false, 300, 200, true,
+                1 << 20}}) {
     SCOPED_TRACE(spec.name);
     const Decoded ours = Decode(MakePng(spec), PngInflater::kOwn);
     EXPECT_TRUE(ours.ok);
-    EXPECT_EQ(ours.inflated_here, !spec.interlaced);
+    EXPECT_TRUE(ours.inflated_here);
     ExpectSameAsLibpng(MakePng(spec));
   }
 }
@@ -254,8 +270,10 @@ size_t LastImageData(const std::vector<Chunk>& chunks) {
   return last;
 }
 
-TEST(PngImageDataTest, DamagedFilesJudgedAsLibpngJudgesThem) {
-  const std::string png = MakePng({"rgb8", 2, 8, PNG_ALL_FILTERS});
+// The verdicts on a picture whose image data, or what follows it, is
+// damaged or missing.
+void ExpectDamageJudgedAsLibpng(const PngSpec& spec) {
+  const std::string png = MakePng(spec);
   const std::vector<Chunk> chunks = Chunks(png);
   const size_t last = LastImageData(chunks);
   const std::vector<Chunk> picture(chunks.begin(), chunks.begin() + last + 1);
@@ -375,18 +393,44 @@ TEST(PngImageDataTest, DamagedFilesJudgedAsLibpngJudgesThem) {
   }
 }
 
+TEST(PngImageDataTest, DamagedFilesJudgedAsLibpngJudgesThem) {
+  for (const PngSpec& spec :
+       {PngSpec{"rgb8", 2, 8, PNG_ALL_FILTERS},
+        PngSpec{"rgb8 interlaced", 2, 8, PNG_ALL_FILTERS, false, false, 67, 41, true}}) {
+    SCOPED_TRACE(spec.name);
+    ExpectDamageJudgedAsLibpng(spec);
+  }
+}
+
+// The verdict and pixels of |damaged|, a |whole| picture cut or changed,
+// as libpng gives them; save that where every row is in but libpng asks
+// for more of the stream after them (its last bits, or its end), the
+// picture is taken, and then it is the whole file's.
+void ExpectSameAsLibpngOrWhole(const std::string& damaged, const Decoded& whole) {
+  const Decoded ours = Decode(damaged, PngInflater::kOwn);
+  if (ours.ok && !Decode(damaged, PngInflater::kLibpng).ok) {
+    EXPECT_TRUE(ours.pixels == whole.pixels);
+    return;
+  }
+  ExpectSameAsLibpng(damaged);
+}
+
 // The file cut at every few bytes, and bytes changed in the image data
 // (with the chunks' CRCs made right, so that the stream's own rules judge
 // it): the same verdict, and the same pixels when taken.
 TEST(PngImageDataTest, CutAndCorruptedFilesAsLibpng) {
   for (const PngSpec& spec :
        {PngSpec{"rgba16", 6, 16, PNG_ALL_FILTERS}, PngSpec{"palette2", 3, 2, PNG_ALL_FILTERS},
-        PngSpec{"gray8 interlaced", 0, 8, PNG_ALL_FILTERS, false, false, 40, 30, true}}) {
+        PngSpec{"gray8 interlaced", 0, 8, PNG_ALL_FILTERS, false, false, 40, 30, true},
+        PngSpec{"palette4 interlaced", 3, 4, PNG_ALL_FILTERS, false, false, 37, 23, true},
+        PngSpec{"rgba16 interlaced", 6, 16, PNG_ALL_FILTERS, false, false, 29, 19, true}}) {
     SCOPED_TRACE(spec.name);
     const std::string png = MakePng(spec);
+    const Decoded whole = Decode(png, PngInflater::kLibpng);
+    ASSERT_TRUE(whole.ok);
     for (size_t cut = 0; cut < png.size(); cut += 1 + png.size() / 150) {
       SCOPED_TRACE(cut);
-      ExpectSameAsLibpng(png.substr(0, cut));
+      ExpectSameAsLibpngOrWhole(png.substr(0, cut), whole);
     }
     std::mt19937 random(5);
     std::vector<Chunk> chunks = Chunks(png);
@@ -409,7 +453,7 @@ TEST(PngImageDataTest, CutAndCorruptedFilesAsLibpng) {
         chunk.data[at] ^= static_cast<char>(1 << (random() % 8));
       }
       SCOPED_TRACE(trial);
-      ExpectSameAsLibpng(Build(damaged));
+      ExpectSameAsLibpngOrWhole(Build(damaged), whole);
     }
   }
 }
