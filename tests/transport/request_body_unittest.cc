@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/message_loop.h"
 #include "base/time.h"
 #include "base/waitable_event.h"
 #include "core/net/resource_loader_bridge.h"
@@ -42,7 +43,7 @@ class BodyPeer : public ResourceLoaderBridge::Peer {
   void OnReceivedData(const char*, int) override {
     // Read on from a task of its own, as the bridge asks.
     MessageLoop::current()->PostTask(FROM_HERE, [this] {
-      std::lock_guard<std::mutex> lock(mutex_);
+      std::lock_guard<std::mutex> lock(bridge_mutex_);
       if (bridge_) bridge_->ReadData();
     });
   }
@@ -63,13 +64,15 @@ class BodyPeer : public ResourceLoaderBridge::Peer {
   void OnSSLCertificateError(Transfer::SSLErrorHandler*) override {}
 
   void set_bridge(ResourceLoaderBridge* bridge) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(bridge_mutex_);
     bridge_ = bridge;
   }
   bool WaitForCompletion() { return completed_.TimedWait(base::TimeDelta::FromSeconds(30)); }
 
-  std::mutex mutex_;
+  // The bridge may call back from inside ReadData: it has a lock of its own.
+  std::mutex bridge_mutex_;
   ResourceLoaderBridge* bridge_ = nullptr;
+  std::mutex mutex_;
   std::vector<std::string> events_;
   scoped_refptr<net::UploadData> body_;
   net::URLRequestStatus status_;
@@ -114,15 +117,17 @@ TEST(RequestBodyTest, NetworkThreadKeepsNoBodyOnceTheRequestEnded) {
     });
     ASSERT_TRUE(peer.WaitForCompletion());
     FlushIOThread();
-    std::lock_guard<std::mutex> lock(peer.mutex_);
-    EXPECT_EQ(c.success, peer.status_.is_success());
-    EXPECT_EQ((std::vector<std::string>{"body", "completed"}), peer.events_);
-    ASSERT_TRUE(peer.body_);
-    ASSERT_EQ(1u, peer.body_->elements().size());
-    EXPECT_EQ(body, peer.body_->elements()[0].bytes);
-    // With the bridge still alive, the peer's is the only reference left.
-    EXPECT_TRUE(peer.body_->HasOneRef());
-    peer.bridge_ = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(peer.mutex_);
+      EXPECT_EQ(c.success, peer.status_.is_success());
+      EXPECT_EQ((std::vector<std::string>{"body", "completed"}), peer.events_);
+      ASSERT_TRUE(peer.body_);
+      ASSERT_EQ(1u, peer.body_->elements().size());
+      EXPECT_EQ(body, peer.body_->elements()[0].bytes);
+      // With the bridge still alive, the peer's is the only reference left.
+      EXPECT_TRUE(peer.body_->HasOneRef());
+    }
+    peer.set_bridge(nullptr);
     RunOnIOThread([&] { bridge.reset(); });
   }
 }
