@@ -183,6 +183,13 @@ int main(int argc, char** argv) {
   const int pairs = Pairs();
   std::printf("transport: %zu MB bodies, %d pairs each; load average before: %s\n", kBodySize >> 20,
               pairs, bench_report::LoadAverage().c_str());
+  std::printf(
+      "client: WSClient, its request on the network thread (libcurl multi in the client's loop, "
+      "deadlines watched from libcurl's progress callback), the answer on this thread; "
+      "libcurl: its easy interface on this thread. Both: HTTP/1.1, no \"Expect: 100-continue\", "
+      "a 512 KB upload buffer filled from memory by a read callback, one kept connection, "
+      "TLS with libcurl's default versions and ciphers, the certificate verified against the "
+      "fake's CA.\n");
   const std::string download_sha256 = bench_report::Sha256(fake::LargeBody(kBodySize));
   const std::string upload_body(kBodySize, 'u');
   const std::string upload_sha256 = bench_report::Sha256(upload_body);

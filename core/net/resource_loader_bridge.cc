@@ -259,10 +259,14 @@ class RequestProxy : public net::URLRequest::Delegate,
     CHECK(request_.get());
     if (!request_) return;
     net::URLRequestStatus status = request_->status();
+    // The request is over: its body is never sent again.
+    scoped_refptr<net::UploadData> body(request_->get_upload());
+    request_->set_upload(nullptr);
     {
       base::AutoLock lock(peer_lock_);
       if (peer_) {
         ResourceLoaderBridge::Peer* peer = peer_;
+        if (body) peer->TakeRequestBody(std::move(body));
         peer->OnCompletedRequest(status, std::string(), base::Time());
         peer_ = nullptr;
       }

@@ -5,9 +5,11 @@
 
 #include "base/basictypes.h"
 #include "base/file_path.h"
+#include "base/ref_counted.h"
 #include "base/time.h"
 #include "core/net/gurl.h"
 #include "core/net/resource_response_info.h"
+#include "core/net/upload_data.h"
 #include "core/net/url_request_context.h"
 #include "core/net/url_request_status.h"
 
@@ -67,6 +69,11 @@ class ResourceLoaderBridge {
     virtual void OnReceivedData(const char* data, int len) = 0;
     virtual void OnReceivedCachedMetadata(const char* data, int len) {}
     // Exactly once per started request, last.
+    // The request's body, handed over as the request ends, just before
+    // OnCompletedRequest: the network thread keeps no reference to it, so
+    // it is freed where the peer lets it go, not on the thread every
+    // transfer shares. Dropped there by default.
+    virtual void TakeRequestBody(scoped_refptr<net::UploadData> body) {}
     virtual void OnCompletedRequest(const net::URLRequestStatus& status,
                                     const std::string& security_info,
                                     const base::Time& completion_time) = 0;

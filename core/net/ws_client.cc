@@ -320,6 +320,10 @@ void WSClient::OnCompletedRequest(const net::URLRequestStatus& status,
   ReleaseIOReference();
 }
 
+void WSClient::TakeRequestBody(scoped_refptr<net::UploadData> body) {
+  m_sentBody = std::move(body);
+}
+
 void WSClient::OnSSLCertificateError(SSLErrorHandler* handler) {
   if (m_didCancel) return;
   m_ownerLoop.Post(FROM_HERE, [self = scoped_refptr<WSClient>(this),

@@ -134,6 +134,7 @@ class WSClient : public ResourceLoaderBridge::Peer, public base::RefCountedThrea
   void OnCompletedRequest(const net::URLRequestStatus& status, const std::string& security_info,
                           const base::Time& completion_time) override;
   void OnSSLCertificateError(SSLErrorHandler* handler) override;
+  void TakeRequestBody(scoped_refptr<net::UploadData> body) override;
 
  private:
   friend class base::RefCountedThreadSafe<WSClient>;
@@ -205,6 +206,10 @@ class WSClient : public ResourceLoaderBridge::Peer, public base::RefCountedThrea
   bool m_bridgeStarted;
   bool m_hasBody;
   scoped_refptr<WSClient> m_ioReference;
+  // The body sent, handed back as the request ended: freed with the
+  // client, where its owner lets it go after the answer, never on the
+  // network thread while the owner waits for that answer.
+  scoped_refptr<net::UploadData> m_sentBody;
   // Chunks copied on the network thread and not yet taken by the owner
   // loop. The next chunk is asked for at once while fewer than
   // kReadWindow are on their way; otherwise the owner loop asks when it
