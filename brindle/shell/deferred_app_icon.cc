@@ -24,7 +24,8 @@ bool DeferredAppIcon::eventFilter(QObject* watched, QEvent* event) {
   // A queued call to this object dies with it.
   step_ = Step::kQueued;
   QCoreApplication::instance()->removeEventFilter(this);
-  QMetaObject::invokeMethod(this, [this] { SetIcon(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { SetIcon(); }, Qt::QueuedConnection);
   return false;
 }
 
