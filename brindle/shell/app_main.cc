@@ -225,9 +225,9 @@ int RunProgram(int argc, char** argv, AppShellHooks* hooks) {
   // The fonts are read, and the session bus connected to, beside the
   // start-up.
   FontWarmup font_warmup;
-  SessionBusWarmup session_bus_warmup;
   QApplication app(argc, argv);
   font_warmup.ApplicationReady();
+  SessionBusWarmup session_bus_warmup;
   // Only the user's close ends the loop, never the last window hidden for a
   // re-login.
   QApplication::setQuitOnLastWindowClosed(false);

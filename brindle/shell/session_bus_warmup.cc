@@ -2,14 +2,20 @@
 
 #include <pthread.h>
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 
-SessionBusWarmup::SessionBusWarmup()
-    : thread_([] {
-        pthread_setname_np(pthread_self(), "SessionBus");
-        // Qt keeps the connection, made or failed, for the process.
-        (void)QDBusConnection::sessionBus();
-      }) {}
+#include "base/logging.h"
+
+SessionBusWarmup::SessionBusWarmup() {
+  // Thread 0 has made the application, so it is Qt's main thread.
+  CHECK(QCoreApplication::instance());
+  thread_ = std::thread([] {
+    pthread_setname_np(pthread_self(), "SessionBus");
+    // Qt keeps the connection, made or failed, for the process.
+    (void)QDBusConnection::sessionBus();
+  });
+}
 
 SessionBusWarmup::~SessionBusWarmup() { Finish(); }
 

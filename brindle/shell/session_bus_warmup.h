@@ -6,7 +6,7 @@
 #include "base/basictypes.h"
 
 // Makes the process's connection to the user's session bus on a thread of
-// its own from the program's first moment, so that thread 0 finds it made
+// its own from the start-up's beginning, so that thread 0 finds it made
 // (or failed) when Qt's accessibility bridge asks for it at the first
 // accessibility update of the start-up, instead of waiting there for it.
 //
@@ -18,8 +18,10 @@
 // DBUS_SESSION_BUS_ADDRESS), the bus library tries to launch one, which
 // forks and searches the PATH: that is what this takes off thread 0.
 //
-// Made before the QApplication; Finish() (or the destructor) waits for the
-// thread and must be called before the application is destroyed.
+// Made right after the QApplication, never before: Qt takes the first
+// thread that uses it for the program's main thread, and that must be
+// thread 0. Finish() (or the destructor) waits for the thread and must be
+// called before the application is destroyed.
 class SessionBusWarmup {
  public:
   SessionBusWarmup();

@@ -1,6 +1,6 @@
 // The session bus connected beside the start-up keeps accessibility
 // working: on a desktop with a session bus and an accessibility bus, the
-// connection made on the warm-up thread before the application is the one
+// connection made on the warm-up thread as the application starts is the one
 // Qt's accessibility bridge (made on thread 0 at the first accessibility
 // update) uses, and accessibility turns on.
 //
@@ -60,7 +60,7 @@ class FakeAccessibilityBus : public QDBusVirtualObject {
   }
 };
 
-TEST(SessionBusWarmup, AccessibilityTurnsOnOverTheConnectionMadeBeforeTheApplication) {
+TEST(SessionBusWarmup, AccessibilityTurnsOnOverTheConnectionMadeBesideTheStartUp) {
   ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
 
   QThread service_thread;
@@ -140,8 +140,8 @@ int main(int argc, char** argv) {
   {
     // As the program starts: the bus connected beside the application, and
     // connected by the time thread 0 first needs it.
-    SessionBusWarmup session_bus_warmup;
     QApplication app(argc, argv);
+    SessionBusWarmup session_bus_warmup;
     session_bus_warmup.Finish();
     result = RUN_ALL_TESTS();
   }
