@@ -16,7 +16,7 @@ PACKAGES=(
   libsecret-1-dev libarchive-dev
   libimage-exiftool-perl libvips-tools
   qt6-translations-l10n
-  xvfb xauth fonts-noto-cjk
+  xvfb xauth fonts-noto-cjk dbus-daemon
 )
 
 missing=()

@@ -22,10 +22,12 @@
 #include "brindle/gui/themes/theme_constants.h"
 #include "brindle/gui/themes/ui_texts.h"
 #include "brindle/shell/crash_handler.h"
+#include "brindle/shell/deferred_app_icon.h"
 #include "brindle/shell/font_warmup.h"
 #include "brindle/shell/profile_lock.h"
 #include "brindle/shell/program_root.h"
 #include "brindle/shell/qt_message_pump.h"
+#include "brindle/shell/session_bus_warmup.h"
 #include "brindle/shell/shell_signals.h"
 #include "brindle/shell/shell_view_factories.h"
 #include "brindle/shell/startup_notices.h"
@@ -127,9 +129,9 @@ int RunApplication(AppShellHooks* hooks, const std::optional<std::string>& log_f
     WorkflowController* controller = root->controller();
     // Qt's own dialogs and buttons speak the program's language.
     InstallQtTranslations(QCoreApplication::instance());
-    // Every window's icon.
-    const QIcon icon = root->theme()->GetIcon(kAppIcon);
-    if (!icon.isNull()) QGuiApplication::setWindowIcon(icon);
+    // Every window's icon, once the first window has painted.
+    std::optional<DeferredAppIcon> app_icon(
+        std::in_place, [theme = root->theme()] { return theme->GetIcon(kAppIcon); });
     hooks->OnStep("controller");
 
     // A termination signal closes the program as a user close does, without
@@ -209,6 +211,7 @@ int RunApplication(AppShellHooks* hooks, const std::optional<std::string>& log_f
     }
     if (!in_use && !unreadable_profile) hooks->OnStep("thread 0 ended");
     controller = nullptr;
+    app_icon.reset();
     hooks->set_program_root(nullptr);
     root.reset();
     hooks->OnStep("controller released");
@@ -219,10 +222,12 @@ int RunApplication(AppShellHooks* hooks, const std::optional<std::string>& log_f
 
 int RunProgram(int argc, char** argv, AppShellHooks* hooks) {
   crash::InstallCrashHandler(brindle::kVersion);
-  // The fonts are read beside the start-up.
+  // The fonts are read, and the session bus connected to, beside the
+  // start-up.
   FontWarmup font_warmup;
   QApplication app(argc, argv);
   font_warmup.ApplicationReady();
+  SessionBusWarmup session_bus_warmup;
   // Only the user's close ends the loop, never the last window hidden for a
   // re-login.
   QApplication::setQuitOnLastWindowClosed(false);
@@ -230,5 +235,6 @@ int RunProgram(int argc, char** argv, AppShellHooks* hooks) {
   const int exit_code = RunApplication(hooks, std::string());
   // Qt's font database goes with the application: the reading ends first.
   font_warmup.Finish();
+  session_bus_warmup.Finish();
   return exit_code;
 }

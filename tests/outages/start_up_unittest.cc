@@ -1,13 +1,18 @@
 // What the program leaves for later at its start still comes right when it
 // is needed: a theme picture is decoded when its view first needs it, and is
 // then the theme's own image; the login view's hidden form decodes its
-// picture only once its tab is chosen.
+// picture only once its tab is chosen; the application's window icon is
+// made after the first window has painted.
 
 #include <memory>
 
+#include <QApplication>
+#include <QIcon>
 #include <QImage>
+#include <QPixmap>
 #include <QStringList>
 #include <QTest>
+#include <QWidget>
 
 #include "brindle/data/gui_data_manager.h"
 #include "brindle/gui/controls/image_view.h"
@@ -16,6 +21,7 @@
 #include "brindle/gui/login/new_login_view.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/theme_constants.h"
+#include "brindle/shell/deferred_app_icon.h"
 #include "brindle/shell/program_root.h"
 #include "gtest/gtest.h"
 #include "tests/gui_common/gui_test.h"
@@ -138,6 +144,101 @@ TEST_F(StartUpLoginViewTest, HiddenFormDecodesItsPictureWhenItsTabIsChosen) {
   ImageView* own_picture = view_->form(LOGIN_KIND_OWN)->findChild<ImageView*>();
   ASSERT_NE(own_picture, nullptr);
   EXPECT_FALSE(DecodedWhileMarked(own_picture->image()));
+}
+
+}  // namespace
+
+namespace {
+
+// An icon of one colour, told apart by its pixel.
+QIcon ColourIcon(QRgb colour) {
+  QPixmap pixmap(16, 16);
+  pixmap.fill(QColor::fromRgb(colour));
+  return QIcon(pixmap);
+}
+
+QRgb IconColour(const QIcon& icon) {
+  if (icon.isNull()) return 0;
+  return icon.pixmap(16, 16).toImage().pixel(8, 8);
+}
+
+// The application's icon as each case found it, given back after.
+class DeferredAppIconTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = QGuiApplication::windowIcon();
+    QGuiApplication::setWindowIcon(QIcon());
+  }
+  void TearDown() override { QGuiApplication::setWindowIcon(saved_); }
+
+  // A window painting itself once, as the first frame does.
+  static void PaintAWindow() {
+    QWidget window;
+    window.resize(40, 30);
+    (void)window.grab();
+  }
+
+  QIcon saved_;
+};
+
+TEST_F(DeferredAppIconTest, IconIsMadeOnceAfterTheFirstPaint) {
+  const QRgb kIconColour = qRgb(10, 200, 30);
+  int made = 0;
+  DeferredAppIcon deferred([&made, kIconColour] {
+    ++made;
+    return ColourIcon(kIconColour);
+  });
+  // Events before any paint: nothing made.
+  QCoreApplication::processEvents();
+  EXPECT_EQ(0, made);
+  EXPECT_TRUE(QGuiApplication::windowIcon().isNull());
+
+  // The paint itself does not make it: the turn after it does.
+  PaintAWindow();
+  EXPECT_EQ(0, made);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(1, made);
+  EXPECT_EQ(kIconColour, IconColour(QGuiApplication::windowIcon()));
+
+  // A window shown then has it; later paints make no other.
+  QWidget later;
+  EXPECT_EQ(kIconColour, IconColour(later.windowIcon()));
+  PaintAWindow();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(1, made);
+}
+
+TEST_F(DeferredAppIconTest, GoneBeforeItsTurnMakesNoIcon) {
+  // Gone before any paint, and gone between the paint and its turn.
+  for (const bool painted : {false, true}) {
+    SCOPED_TRACE(painted ? "after the paint" : "before any paint");
+    int made = 0;
+    {
+      DeferredAppIcon deferred([&made] {
+        ++made;
+        return ColourIcon(qRgb(200, 0, 0));
+      });
+      if (painted) PaintAWindow();
+    }
+    PaintAWindow();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(0, made);
+    EXPECT_TRUE(QGuiApplication::windowIcon().isNull());
+  }
+}
+
+TEST_F(DeferredAppIconTest, NullIconLeavesTheApplicationsIcon) {
+  const QRgb kOwn = qRgb(0, 0, 250);
+  QGuiApplication::setWindowIcon(ColourIcon(kOwn));
+  int made = 0;
+  DeferredAppIcon deferred([&made] {
+    ++made;
+    return QIcon();
+  });
+  PaintAWindow();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(1, made);
+  EXPECT_EQ(kOwn, IconColour(QGuiApplication::windowIcon()));
 }
 
 }  // namespace

@@ -1,0 +1,24 @@
+#include "brindle/shell/session_bus_warmup.h"
+
+#include <pthread.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+
+#include "base/logging.h"
+
+SessionBusWarmup::SessionBusWarmup() {
+  // Thread 0 has made the application, so it is Qt's main thread.
+  CHECK(QCoreApplication::instance());
+  thread_ = std::thread([] {
+    pthread_setname_np(pthread_self(), "SessionBus");
+    // Qt keeps the connection, made or failed, for the process.
+    (void)QDBusConnection::sessionBus();
+  });
+}
+
+SessionBusWarmup::~SessionBusWarmup() { Finish(); }
+
+void SessionBusWarmup::Finish() {
+  if (thread_.joinable()) thread_.join();
+}
