@@ -7,6 +7,10 @@
 // original's digest).
 
 #include <benchmark/benchmark.h>
+#include <linux/perf_event.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -18,6 +22,13 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define BENCH_COLLECT_TOGGLE() CALLGRIND_TOGGLE_COLLECT
+#else
+#define BENCH_COLLECT_TOGGLE()
+#endif
 
 #include "base/logging.h"
 #include "base/waitable_event.h"
@@ -74,11 +85,91 @@ double ThreadCpuSeconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// A timed step: its wall time, and the CPU time of the thread that did the
-// writes (what the machine's other work or the disk's waits do not add to).
+// The calling thread's counters over a step: user and kernel CPU time, page
+// faults and context switches (getrusage), and cycles, instructions and
+// cache misses where the kernel lets a process count them (not on a virtual
+// machine without a PMU: those read "not counted").
+class ThreadCounters {
+ public:
+  enum {
+    kUserMicros,
+    kSystemMicros,
+    kPageFaults,
+    kWaits,
+    kPreemptions,
+    kCycles,
+    kInstructions,
+    kCacheMisses,
+    kCount
+  };
+  static constexpr const char* kNames[kCount] = {
+      "user CPU (us)", "kernel CPU (us)", "page faults",  "waits (voluntary switches)",
+      "preemptions",   "cycles",          "instructions", "cache misses"};
+  static constexpr int kFirstHardware = kCycles;
+
+  ThreadCounters() {
+    const uint64_t events[kCount - kFirstHardware] = {
+        PERF_COUNT_HW_CPU_CYCLES, PERF_COUNT_HW_INSTRUCTIONS, PERF_COUNT_HW_CACHE_MISSES};
+    for (int i = 0; i < kCount - kFirstHardware; ++i) {
+      perf_event_attr attr{};
+      attr.size = sizeof(attr);
+      attr.type = PERF_TYPE_HARDWARE;
+      attr.config = events[i];
+      attr.disabled = 1;
+      fds_[i] = static_cast<int>(syscall(SYS_perf_event_open, &attr, 0, -1, -1, 0));
+    }
+    for (int fd : fds_) {
+      if (fd >= 0) ioctl(fd, PERF_EVENT_IOC_ENABLE, 0);
+    }
+    start_ = Usage();
+  }
+  ~ThreadCounters() {
+    for (int fd : fds_) {
+      if (fd >= 0) close(fd);
+    }
+  }
+  ThreadCounters(const ThreadCounters&) = delete;
+  ThreadCounters& operator=(const ThreadCounters&) = delete;
+
+  // The counts since the constructor; -1 for what is not counted.
+  std::vector<double> Read() const {
+    std::vector<double> counts = Usage();
+    for (int i = 0; i < kFirstHardware; ++i) counts[i] -= start_[i];
+    for (int i = kFirstHardware; i < kCount; ++i) {
+      uint64_t value = 0;
+      const int fd = fds_[i - kFirstHardware];
+      counts[i] = fd >= 0 && ::read(fd, &value, sizeof(value)) == sizeof(value)
+                      ? static_cast<double>(value)
+                      : -1;
+    }
+    return counts;
+  }
+
+ private:
+  static std::vector<double> Usage() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    auto micros = [](const timeval& t) { return t.tv_sec * 1e6 + static_cast<double>(t.tv_usec); };
+    std::vector<double> counts(kCount, 0);
+    counts[kUserMicros] = micros(usage.ru_utime);
+    counts[kSystemMicros] = micros(usage.ru_stime);
+    counts[kPageFaults] = static_cast<double>(usage.ru_minflt + usage.ru_majflt);
+    counts[kWaits] = static_cast<double>(usage.ru_nvcsw);
+    counts[kPreemptions] = static_cast<double>(usage.ru_nivcsw);
+    return counts;
+  }
+
+  std::vector<double> start_;
+  int fds_[kCount - kFirstHardware];
+};
+
+// A timed step: its wall time, the CPU time of the thread that did the
+// writes (what the machine's other work or the disk's waits do not add to)
+// and that thread's counters.
 struct StepTime {
   double wall = 0;
   double cpu = 0;
+  std::vector<double> counts;
 };
 
 fs::path FreshFolder(const char* name) {
@@ -118,7 +209,10 @@ StepTime CacheQueuedPhotoWrites() {
   FlushFileSystem();
   auto start = std::chrono::steady_clock::now();
   double cpu_start = 0;
+  std::unique_ptr<ThreadCounters> counters;
   BrindleThread::PostTask(BrindleThread::DB, FROM_HERE, [&] {
+    counters = std::make_unique<ThreadCounters>();
+    BENCH_COLLECT_TOGGLE();
     cpu_start = ThreadCpuSeconds();
     for (int i = 0; i < kRows; ++i) {
       scoped_refptr<Protobuf::Photo> photo = MakePhoto(i);
@@ -134,7 +228,10 @@ StepTime CacheQueuedPhotoWrites() {
   StepTime time;
   RunOnDB([&] {
     manager->RunTasks();
+    BENCH_COLLECT_TOGGLE();
     time.cpu = ThreadCpuSeconds() - cpu_start;
+    time.counts = counters->Read();
+    counters.reset();
   });
   time.wall = Seconds(start);
   CHECK(manager->queued_task_count() == 0);
@@ -150,6 +247,8 @@ StepTime PlainSQLitePhotoWrites() {
   db.InitAt(FilePath((folder / "photo.db").string()));
   FlushFileSystem();
   auto start = std::chrono::steady_clock::now();
+  ThreadCounters counters;
+  BENCH_COLLECT_TOGGLE();
   const double cpu_start = ThreadCpuSeconds();
   {
     sql::Transaction transaction(&db.db());
@@ -163,14 +262,43 @@ StepTime PlainSQLitePhotoWrites() {
     }
     transaction.Commit();
   }
+  BENCH_COLLECT_TOGGLE();
   StepTime time;
   time.cpu = ThreadCpuSeconds() - cpu_start;
+  time.counts = counters.Read();
   time.wall = Seconds(start);
   return time;
 }
 
+// BRINDLE_BENCH_WRITES_SIDE=cache or =plain runs that side alone (for a
+// profiler or a counter of one side); the pairs' ratio then means nothing.
+bool RunsSide(const char* side) {
+  const char* only = std::getenv("BRINDLE_BENCH_WRITES_SIDE");
+  return !only || !*only || std::string(only) == side;
+}
+
 std::unique_ptr<bench_report::PairedRatio> g_writes;
 std::unique_ptr<bench_report::PairedRatio> g_writes_cpu;
+// Each side's counters per write, one entry a step.
+std::vector<std::vector<double>> g_cache_counts, g_plain_counts;
+
+void PrintCountsPerWrite() {
+  if (g_cache_counts.empty() && g_plain_counts.empty()) return;
+  std::printf("the writing thread per write (median of the steps): cache | plain | ratio\n");
+  for (int i = 0; i < ThreadCounters::kCount; ++i) {
+    if ((!g_cache_counts.empty() && g_cache_counts[0][i] < 0) ||
+        (!g_plain_counts.empty() && g_plain_counts[0][i] < 0)) {
+      std::printf("  %-28s not counted here\n", ThreadCounters::kNames[i]);
+      continue;
+    }
+    std::vector<double> cache, plain;
+    for (const auto& counts : g_cache_counts) cache.push_back(counts[i] / kRows);
+    for (const auto& counts : g_plain_counts) plain.push_back(counts[i] / kRows);
+    const double ours = bench_report::Median(cache), reference = bench_report::Median(plain);
+    std::printf("  %-28s %10.3f | %10.3f | %.3fx\n", ThreadCounters::kNames[i], ours, reference,
+                reference > 0 ? ours / reference : 0);
+  }
+}
 
 // Both sides in each pair, taking turns at going first; one untimed round
 // of each warms the allocator and the file system first. The iteration time
@@ -181,8 +309,10 @@ std::unique_ptr<bench_report::PairedRatio> g_writes_cpu;
 void BM_PhotoWritesCacheVsPlain(benchmark::State& state) {
   logging::SetMinLogLevel(logging::LOG_ERROR);
   DBThread db_thread;
-  CacheQueuedPhotoWrites();
-  PlainSQLitePhotoWrites();
+  const bool run_cache = RunsSide("cache");
+  const bool run_plain = RunsSide("plain");
+  if (run_cache) CacheQueuedPhotoWrites();
+  if (run_plain) PlainSQLitePhotoWrites();
   g_writes = std::make_unique<bench_report::PairedRatio>(
       "cache photo writes (" + std::to_string(kRows) + " rows)", "plain SQLite", 1.2);
   g_writes_cpu = std::make_unique<bench_report::PairedRatio>(
@@ -190,12 +320,14 @@ void BM_PhotoWritesCacheVsPlain(benchmark::State& state) {
   for (auto _ : state) {
     StepTime cache, plain;
     if (g_writes->pairs() % 2 == 0) {
-      cache = CacheQueuedPhotoWrites();
-      plain = PlainSQLitePhotoWrites();
+      if (run_cache) cache = CacheQueuedPhotoWrites();
+      if (run_plain) plain = PlainSQLitePhotoWrites();
     } else {
-      plain = PlainSQLitePhotoWrites();
-      cache = CacheQueuedPhotoWrites();
+      if (run_plain) plain = PlainSQLitePhotoWrites();
+      if (run_cache) cache = CacheQueuedPhotoWrites();
     }
+    if (run_cache) g_cache_counts.push_back(cache.counts);
+    if (run_plain) g_plain_counts.push_back(plain.counts);
     state.SetIterationTime(cache.wall);
     g_writes->Add(cache.wall, plain.wall);
     g_writes_cpu->Add(cache.cpu, plain.cpu);
@@ -306,6 +438,7 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   if (g_writes) g_writes->Print();
   if (g_writes_cpu) g_writes_cpu->Print();
+  PrintCountsPerWrite();
   std::printf("load average at the end: %s\n", bench_report::LoadAverage().c_str());
   return 0;
 }

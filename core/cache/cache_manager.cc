@@ -344,6 +344,8 @@ bool CacheManager::OpenDatabase() {
   static uint64 passing_faults = 0;
   if (!m_db) {
     m_db.reset(new PhotoDB);
+    // Every use of the cache's connection is on the DB thread.
+    m_db->db().set_one_thread_only();
     m_db->db().set_busy_handler(m_busyHandler);
   } else {
     m_db->Close();

@@ -85,6 +85,7 @@ bool Connection::OpenInternal(const std::string& file_name, int flags) {
   CHECK(!db_) << "sql::Connection is already open.";
   if (db_) return false;
   open_result_ = SQLITE_OK;
+  if (one_thread_only_) flags |= SQLITE_OPEN_NOMUTEX;
   int err = sqlite3_open_v2(file_name.c_str(), &db_, flags, nullptr);
   if (err != SQLITE_OK) {
     open_result_ = err;

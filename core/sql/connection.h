@@ -70,6 +70,13 @@ class Connection {
   // the database file's permissions. Call before Open.
   void set_restrict_to_user() { restrict_to_user_ = true; }
 
+  // For a connection its owner uses on one thread only: SQLite takes none of
+  // its own locks around the connection's calls (its multi-thread mode,
+  // SQLITE_OPEN_NOMUTEX), which a connection shared by threads would need.
+  // Takes effect on every Open from then on.
+  void set_one_thread_only() { one_thread_only_ = true; }
+  bool one_thread_only() const { return one_thread_only_; }
+
   // Asked each time a statement finds the database locked by another
   // connection: |attempt| counts from 0 for one statement; true to try
   // again, false to fail the statement with SQLITE_BUSY. Without one a
@@ -168,6 +175,7 @@ class Connection {
   sqlite3* db_;
   std::string path_;
   bool restrict_to_user_;
+  bool one_thread_only_ = false;
   int transaction_nesting_;
   bool needs_rollback_;
   std::map<StatementID, scoped_refptr<StatementRef> > statement_cache_;

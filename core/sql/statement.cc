@@ -22,11 +22,6 @@ void StoreU32(char* to, uint32 value) {
   memcpy(to, &value, sizeof(value));
 }
 
-void StoreU64(char* to, uint64 value) {
-  if constexpr (std::endian::native == std::endian::big) value = __builtin_bswap64(value);
-  memcpy(to, &value, sizeof(value));
-}
-
 uint32 LoadU32(const char* from) {
   uint32 value;
   memcpy(&value, from, sizeof(value));
@@ -41,10 +36,38 @@ uint64 LoadU64(const char* from) {
   return value;
 }
 
-// A value's position and type ahead of its bytes.
+// A written-out value's position and type ahead of its bytes.
 constexpr size_t kValueHead = 4 + 1;
-// What a value takes when its kind is not known yet: most are numbers.
-constexpr size_t kTypicalValue = kValueHead + 8;
+
+// A kept value's tag: its SQLite type, whether its position follows, and
+// for an integer the bytes kept of it (1 << the size code).
+constexpr int kTypeBits = 0x07;
+constexpr int kExplicitPosition = 0x08;
+constexpr int kSizeShift = 4;
+
+// What a value takes when its kind is not known yet: most are numbers,
+// most of them small.
+constexpr size_t kTypicalValue = 1 + 4;
+
+// The size code of the fewest bytes that hold |value| sign-extended.
+int IntegerSizeCode(int64 value) {
+  if (value >= INT8_MIN && value <= INT8_MAX) return 0;
+  if (value >= INT16_MIN && value <= INT16_MAX) return 1;
+  if (value >= INT32_MIN && value <= INT32_MAX) return 2;
+  return 3;
+}
+
+void StoreInteger(char* to, uint64 bits, size_t n) {
+  for (size_t i = 0; i < n; ++i) to[i] = static_cast<char>((bits >> (8 * i)) & 0xff);
+}
+
+int64 LoadInteger(const char* from, size_t n) {
+  uint64 bits = 0;
+  for (size_t i = 0; i < n; ++i)
+    bits |= static_cast<uint64>(static_cast<uint8>(from[i])) << (8 * i);
+  const int unused = static_cast<int>(64 - 8 * n);
+  return unused ? static_cast<int64>(bits << unused) >> unused : static_cast<int64>(bits);
+}
 
 }  // namespace
 
@@ -65,7 +88,7 @@ Statement::Deferred* Statement::NewDeferredBlock(size_t capacity, Deferred* from
   if (from) {
     new (deferred) Deferred(std::move(*from));
   } else {
-    new (deferred) Deferred{nullptr, nullptr, nullptr, 0, 0, 0};
+    new (deferred) Deferred{nullptr, nullptr, nullptr, 0, 0, 0, 0, -1};
   }
   deferred->capacity = static_cast<uint32>(block - sizeof(Deferred));
   return deferred;
@@ -97,12 +120,19 @@ Statement* Statement::NewDeferred(Connection* connection, std::string_view sql) 
   return statement;
 }
 
-char* Statement::Reserve(size_t n) {
+char* Statement::Reserve(int col, int tag, size_t n, size_t form) {
   Deferred* deferred = deferred_;
-  // A block never holds 4 GB, so a value that fits in it needs no check of
-  // that bound.
+  const bool explicit_position =
+      static_cast<int64>(col) != static_cast<int64>(deferred->last_position) + 1;
+  if (explicit_position) {
+    tag |= kExplicitPosition;
+    n += 4;
+  }
+  ++n;
+  // The kept form is never longer than the written-out one, which stays
+  // under 4 GB with the header.
+  if (form > UINT32_MAX - sizeof(Deferred) - deferred->form_size) return nullptr;
   if (n > deferred->capacity - deferred->size) {
-    if (n > UINT32_MAX - sizeof(Deferred) - deferred->size) return nullptr;
     const size_t needed = deferred->size + n;
     size_t capacity = std::max<size_t>(needed, 2 * static_cast<size_t>(deferred->capacity));
     if (capacity > UINT32_MAX - sizeof(Deferred)) capacity = needed;
@@ -113,18 +143,30 @@ char* Statement::Reserve(size_t n) {
   }
   char* at = deferred->bytes() + deferred->size;
   deferred->size += static_cast<uint32>(n);
+  deferred->form_size += static_cast<uint32>(form);
+  deferred->last_position = col;
   ++deferred->count;
+  *at++ = static_cast<char>(tag);
+  if (explicit_position) {
+    StoreU32(at, static_cast<uint32>(col));
+    at += 4;
+  }
   return at;
 }
 
 bool Statement::Record(int col, int type, uint64 bits) {
   if (!is_valid()) return false;
-  const size_t n = kValueHead + (type == SQLITE_NULL ? 0 : 8);
-  char* at = Reserve(n);
+  if (type == SQLITE_NULL) return Reserve(col, type, 0, kValueHead) != nullptr;
+  int tag = type;
+  size_t n = 8;
+  if (type == SQLITE_INTEGER) {
+    const int code = IntegerSizeCode(static_cast<int64>(bits));
+    tag |= code << kSizeShift;
+    n = size_t{1} << code;
+  }
+  char* at = Reserve(col, tag, n, kValueHead + 8);
   if (!at) return false;
-  StoreU32(at, static_cast<uint32>(col));
-  at[4] = static_cast<char>(type);
-  if (type != SQLITE_NULL) StoreU64(at + kValueHead, bits);
+  StoreInteger(at, bits, n);
   return true;
 }
 
@@ -132,52 +174,81 @@ bool Statement::RecordBytes(int col, int type, const char* data, size_t size) {
   if (!is_valid()) return false;
   // Lengths are 32-bit; a row's values never come near 4 GB.
   if (size > UINT32_MAX - kValueHead - 4) return false;
-  char* at = Reserve(kValueHead + 4 + size);
+  char* at = Reserve(col, type, 4 + size, kValueHead + 4 + size);
   if (!at) return false;
-  StoreU32(at, static_cast<uint32>(col));
-  at[4] = static_cast<char>(type);
-  StoreU32(at + kValueHead, static_cast<uint32>(size));
-  if (size) memcpy(at + kValueHead + 4, data, size);
+  StoreU32(at, static_cast<uint32>(size));
+  if (size) memcpy(at + 4, data, size);
+  return true;
+}
+
+// Calls |value| with each kept value's position (0-based), type, integer
+// or double bits, and bytes (text or a blob) in order.
+template <class Visit>
+bool Statement::ForEachDeferred(Visit&& value) const {
+  const char* at = deferred_->bytes();
+  int col = -1;
+  for (uint32 i = deferred_->count; i > 0; --i) {
+    const int tag = static_cast<uint8>(*at++);
+    if (tag & kExplicitPosition) {
+      col = static_cast<int>(LoadU32(at));
+      at += 4;
+    } else {
+      ++col;
+    }
+    const int type = tag & kTypeBits;
+    uint64 bits = 0;
+    const char* bytes = nullptr;
+    uint32 size = 0;
+    switch (type) {
+      case SQLITE_INTEGER: {
+        const size_t n = size_t{1} << ((tag >> kSizeShift) & 3);
+        bits = static_cast<uint64>(LoadInteger(at, n));
+        at += n;
+        break;
+      }
+      case SQLITE_FLOAT:
+        bits = LoadU64(at);
+        at += 8;
+        break;
+      case SQLITE_TEXT:
+      case SQLITE_BLOB:
+        size = LoadU32(at);
+        bytes = at + 4;
+        at += 4 + size;
+        break;
+      default: break;
+    }
+    if (!value(col, type, bits, bytes, size)) return false;
+  }
   return true;
 }
 
 int Statement::BindAndStepDeferred(sqlite3_stmt* stmt) {
-  const char* at = deferred_->bytes();
-  for (uint32 i = deferred_->count; i > 0; --i) {
-    const int param = static_cast<int>(LoadU32(at)) + 1;
-    const int type = static_cast<uint8>(at[4]);
-    at += kValueHead;
-    int err = SQLITE_OK;
+  int err = SQLITE_OK;
+  ForEachDeferred([&](int col, int type, uint64 bits, const char* bytes, uint32 size) {
+    const int param = col + 1;
     switch (type) {
       case SQLITE_NULL: err = sqlite3_bind_null(stmt, param); break;
-      case SQLITE_INTEGER:
-        err = sqlite3_bind_int64(stmt, param, static_cast<int64>(LoadU64(at)));
-        at += 8;
-        break;
+      case SQLITE_INTEGER: err = sqlite3_bind_int64(stmt, param, static_cast<int64>(bits)); break;
       case SQLITE_FLOAT: {
-        const uint64 bits = LoadU64(at);
         double real;
         memcpy(&real, &bits, sizeof(real));
         err = sqlite3_bind_double(stmt, param, real);
-        at += 8;
         break;
       }
       case SQLITE_TEXT:
-      case SQLITE_BLOB: {
-        const uint32 size = LoadU32(at);
-        at += 4;
-        if (type == SQLITE_TEXT)
-          err = sqlite3_bind_text64(stmt, param, at, size, SQLITE_STATIC, SQLITE_UTF8);
-        else if (size == 0)
+        err = sqlite3_bind_text64(stmt, param, bytes, size, SQLITE_STATIC, SQLITE_UTF8);
+        break;
+      case SQLITE_BLOB:
+        if (size == 0)
           err = sqlite3_bind_zeroblob(stmt, param, 0);
         else
-          err = sqlite3_bind_blob(stmt, param, at, static_cast<int>(size), SQLITE_STATIC);
-        at += size;
+          err = sqlite3_bind_blob(stmt, param, bytes, static_cast<int>(size), SQLITE_STATIC);
         break;
-      }
     }
-    if (err != SQLITE_OK) return err;
-  }
+    return err == SQLITE_OK;
+  });
+  if (err != SQLITE_OK) return err;
   return sqlite3_step(stmt);
 }
 
@@ -208,8 +279,17 @@ bool Statement::AppendDeferredTo(std::string* out) const {
   if (!deferred_ || !deferred_->sql) return false;
   record::PutBytes(out, *deferred_->sql);
   record::PutU32(out, deferred_->count);
-  // The values are kept in the form they are written out in.
-  out->append(deferred_->bytes(), deferred_->size);
+  out->reserve(out->size() + deferred_->form_size);
+  ForEachDeferred([out](int col, int type, uint64 bits, const char* bytes, uint32 size) {
+    record::PutU32(out, static_cast<uint32>(col));
+    out->push_back(static_cast<char>(type));
+    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+      record::PutU64(out, bits);
+    } else if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
+      record::PutBytes(out, std::string_view(bytes, size));
+    }
+    return true;
+  });
   return true;
 }
 
@@ -257,7 +337,7 @@ Statement* Statement::NewDeferredFrom(Connection* connection, std::string_view* 
   return statement.release();
 }
 
-size_t Statement::deferred_size() const { return deferred_ ? deferred_->size : 0; }
+size_t Statement::deferred_size() const { return deferred_ ? deferred_->form_size : 0; }
 
 void Statement::Assign(scoped_refptr<StatementRef> ref) {
   Reset(true);

@@ -47,7 +47,8 @@ class Statement : public RecycledObject {
   // front of |in| and answers null when the bytes do not hold one.
   bool AppendDeferredTo(std::string* out) const;
   static Statement* NewDeferredFrom(Connection* connection, std::string_view* in);
-  // The bytes a deferred statement holds for its values (0 for another).
+  // The bytes a deferred statement's values take written out (0 for
+  // another statement).
   size_t deferred_size() const;
 
   // Replaces the statement this object uses (the old one is reset).
@@ -111,10 +112,14 @@ class Statement : public RecycledObject {
   sqlite3_stmt* stmt() const { return ref_ ? ref_->stmt() : nullptr; }
 
   // A write to run later: the values it was given, packed in the block
-  // behind this header as they are written out (for each: its position,
-  // 4 bytes; its SQLite type, 1 byte; then an integer or a double in 8
-  // bytes, text or a blob as a 4-byte length and its bytes, nothing for a
-  // null; little-endian). Lives in a recycled block (recycled_blocks.h).
+  // behind this header, each a tag byte and its bytes. The tag holds the
+  // value's SQLite type (low 3 bits), whether its position follows as 4
+  // bytes (kExplicitPosition; else it is the one after the value before)
+  // and, for an integer, how many of its 8 bytes are kept (1, 2, 4 or 8,
+  // sign-extended); then an integer's bytes, a double in 8 bytes, text or a
+  // blob as a 4-byte length and its bytes, nothing for a null
+  // (little-endian). Written out, each value takes the longer form
+  // AppendDeferredTo names. Lives in a recycled block (recycled_blocks.h).
   struct Deferred {
     Connection* connection;
     // The connection's copy of the text, kept while the connection lives.
@@ -122,9 +127,11 @@ class Statement : public RecycledObject {
     // The shared prepared statement; fetched again by |sql| when the
     // connection was closed (and maybe reopened) since.
     scoped_refptr<StatementRef> shared;
-    uint32 count;     // values recorded
-    uint32 size;      // bytes of them used
-    uint32 capacity;  // bytes of the block behind the header
+    uint32 count;      // values recorded
+    uint32 size;       // bytes of them used
+    uint32 capacity;   // bytes of the block behind the header
+    uint32 form_size;  // bytes of them written out
+    int32 last_position;
 
     char* bytes() { return reinterpret_cast<char*>(this + 1); }
     const char* bytes() const { return reinterpret_cast<const char*>(this + 1); }
@@ -133,12 +140,16 @@ class Statement : public RecycledObject {
   // size class holds more); the header is moved from |from| when given.
   static Deferred* NewDeferredBlock(size_t capacity, Deferred* from);
   static void DeleteDeferredBlock(Deferred* deferred);
-  // Room for |n| more bytes of values: where they go, or null when a
-  // write's values would reach 4 GB.
-  char* Reserve(size_t n);
+  // Room for one more value of |n| bytes here and |form| bytes written
+  // out, its tag included, whose position is |col|: where its bytes go after
+  // the tag (and position), which are written; null when a write's values
+  // would reach 4 GB.
+  char* Reserve(int col, int tag, size_t n, size_t form);
   bool Record(int col, int type, uint64 bits);
   bool RecordBytes(int col, int type, const char* data, size_t size);
   bool RunDeferred();
+  template <class Visit>
+  bool ForEachDeferred(Visit&& value) const;
   // Binds the recorded values to |stmt| and steps it once.
   int BindAndStepDeferred(sqlite3_stmt* stmt);
 

@@ -1,3 +1,5 @@
+#include <sqlite3.h>
+
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -129,6 +131,26 @@ TEST_F(CacheManagerTest, TheThousandAndFirstWriteRunsTheBatchAtOnce) {
 // Ten thousand writes queued by one body (a large album's rows) wait for
 // the batch run it posted: none is stored in its midst, which would cost a
 // commit of its own. The held bound is what stores a longer run first.
+// The cache's connection is used on the DB thread alone: SQLite locks
+// nothing around its calls, also once the file was opened again; a
+// connection opened without the promise keeps SQLite's locks.
+TEST_F(CacheManagerTest, TheCacheConnectionTakesNoSQLiteLocks) {
+  if (!sqlite3_threadsafe()) GTEST_SKIP() << "this SQLite has no locks at all";
+  OnDB([&] {
+    ASSERT_TRUE(manager_->EnsureDB());
+    EXPECT_EQ(nullptr, sqlite3_db_mutex(manager_->photo_db()->db().db()));
+    manager_->photo_db()->Close();
+    ASSERT_TRUE(manager_->photo_db()->InitAt(FilePath((dir_ / "photo.db").string())));
+    EXPECT_EQ(nullptr, sqlite3_db_mutex(manager_->photo_db()->db().db()));
+    manager_->PushTask(NewPhotoWrite(manager_.get(), UniqueID(1, 1), "/one"));
+    manager_->RunTasks();
+    EXPECT_EQ(0u, manager_->queued_task_count());
+  });
+  sql::Connection shared;
+  ASSERT_TRUE(shared.OpenInMemory());
+  EXPECT_NE(nullptr, sqlite3_db_mutex(shared.db()));
+}
+
 TEST_F(CacheManagerTest, TenThousandWritesOfOneBodyGoInOneBatch) {
   const int kWrites = 10000;
   static_assert(kWrites < cache::CacheManager::kMaxHeldTasks);

@@ -103,7 +103,7 @@ TEST_F(DeferredStatementTest, EveryValueTypeIsWrittenExactly) {
 TEST_F(DeferredStatementTest, QueuedWritesOfOneTextKeepTheirOwnValues) {
   // All made first, then run: the way the cache queues a batch. The second
   // binds fewer values; what the first bound must not carry over to it.
-  std::vector<std::unique_ptr<sql::Statement> > writes;
+  std::vector<std::unique_ptr<sql::Statement>> writes;
   writes.push_back(NewWrite());
   writes.back()->BindInt(0, 1);
   writes.back()->BindString(1, "first");
@@ -170,7 +170,7 @@ TEST_F(DeferredStatementTest, EachTextFindsItsOwnStatementWhereverItLies) {
     return buffer;
   };
   const std::string copy_of_insert = kInsert;
-  std::vector<std::unique_ptr<sql::Statement> > writes;
+  std::vector<std::unique_ptr<sql::Statement>> writes;
   writes.push_back(NewWrite(in_buffer("INSERT INTO t (a) VALUES (?)")));
   writes.back()->BindInt(0, 1);
   // As long, in the same place: only its bytes tell it from the first.
@@ -320,6 +320,50 @@ TEST_F(DeferredStatementTest, AQueuedWriteKeepsItsFormAsBytes) {
   EXPECT_EQ(std::vector<std::string>{"integer:9"}, Column("a"));
   EXPECT_EQ(std::vector<std::string>{"text:" + big_text}, Column("b"));
   EXPECT_EQ(std::vector<std::string>{"blob:" + big_blob}, Column("c"));
+}
+
+// A queued write keeps its integers in as few bytes as hold them and its
+// positions only where they do not follow on: every integer at the edges of
+// those widths, and positions bound in and out of order, with gaps and
+// twice, are stored as bound and written out in the full form.
+TEST_F(DeferredStatementTest, KeptIntegersAndPositionsComeBackExactly) {
+  const int64_t values[] = {
+      0,         -1,       127,    128,       -128,      -129,      32767,
+      32768,     -32768,   -32769, INT32_MAX, 1LL << 31, INT32_MIN, -(1LL << 31) - 1,
+      INT64_MAX, INT64_MIN};
+  const std::vector<std::vector<int>> orders = {{0, 1, 2}, {2, 1, 0}, {0, 2}, {1, 1, 2, 0}, {2}};
+  for (int64_t value : values) {
+    for (const std::vector<int>& order : orders) {
+      SCOPED_TRACE(testing::Message() << value << " at " << testing::PrintToString(order));
+      ASSERT_TRUE(db_.Execute("DELETE FROM t"));
+      std::unique_ptr<sql::Statement> write = NewWrite();
+      std::string form;
+      int64_t bound[3] = {0, 0, 0};
+      bool set[3] = {false, false, false};
+      for (size_t i = 0; i < order.size(); ++i) {
+        // Each position a value of its own, the last one |value| itself.
+        const int64_t v = i + 1 == order.size() ? value : value ^ static_cast<int64_t>(i + 1);
+        ASSERT_TRUE(write->BindInt64(order[i], v));
+        bound[order[i]] = v;
+        set[order[i]] = true;
+        form += U32(static_cast<uint32_t>(order[i])) + "\x01" + U64(static_cast<uint64_t>(v));
+      }
+      EXPECT_EQ(form.size(), write->deferred_size());
+      std::string out;
+      ASSERT_TRUE(write->AppendDeferredTo(&out));
+      EXPECT_EQ(U32(static_cast<uint32_t>(strlen(kInsert))) + kInsert +
+                    U32(static_cast<uint32_t>(order.size())) + form,
+                out);
+      ASSERT_TRUE(write->Run());
+      const char* columns[] = {"a", "b", "c"};
+      for (int col = 0; col < 3; ++col) {
+        EXPECT_EQ(std::vector<std::string>{set[col] ? "integer:" + std::to_string(bound[col])
+                                                    : std::string("null:")},
+                  Column(columns[col]))
+            << columns[col];
+      }
+    }
+  }
 }
 
 // Bytes that do not hold a whole write make none.
