@@ -56,6 +56,10 @@ enum class Away {
   kRefuses  // it answers 400 (the request itself is wrong)
 };
 
+// Within this long of the service's return the caller has its answer: the
+// probe's next turn, then the look-up at once.
+const int64 kAnswerAfterReturnMs = ServiceAnswers::kProbeIntervalMs + 2000;
+
 class LostCreatesTest : public LibraryTest {
  protected:
   // The library's and the synchronisation's requests over one world: what
@@ -196,6 +200,29 @@ class LostCreatesTest : public LibraryTest {
     }
     return retry_clock_->now_ms() - back;
   }
+  // With the service away after the loss (|away|), lets |away_ms| pass:
+  // nothing is |told| and nothing sent again to |path| (|posts| before the
+  // create). Then the service is back, and the answer comes within a few
+  // seconds.
+  void WaitOutTheService(Away away, int64 away_ms, const std::string& path, size_t posts,
+                         const std::function<bool()>& told) {
+    if (away == Away::kNo) return;
+    UntilTheLookUpWaits();
+    LetTimePass(away_ms);
+    Settle();
+    EXPECT_FALSE(told());
+    EXPECT_EQ(posts + 1, Posts(path));
+    EXPECT_LE(TimeToAnswer(told), kAnswerAfterReturnMs);
+  }
+
+  static scoped_refptr<Protobuf::Contact> AskedContact() {
+    scoped_refptr<Protobuf::Contact> asked(new Protobuf::Contact);
+    asked->set_ownerid(kUserId);
+    asked->set_contractid(kContactId);
+    asked->set_memo("老王");
+    return asked;
+  }
+
   void OnWorkerAndUi() {
     RunOn(BrindleThread::WORKER, [] {});
     RunPending();
@@ -225,6 +252,9 @@ struct Row {
   const char* name;
   Loss loss;
   bool applied;  // the service made it
+  // Once the reply was lost the service is away so long, and so.
+  Away away = Away::kNo;
+  int64 away_ms = 0;
 };
 
 const Row kRows[] = {
@@ -235,18 +265,30 @@ const Row kRows[] = {
     {"made, its connection reset", Loss::kReset, true},
     {"made, its connection closed", Loss::kClosed, true},
     {"never made, its connection reset", Loss::kReset, false},
+    {"made, then 503 for seconds", Loss::kReset, true, Away::kErrors, 5000},
+    {"made, then 503 for an hour", Loss::kClosed, true, Away::kErrors, kHourMs},
+    {"never made, then 503 for an hour", Loss::kReset, false, Away::kErrors, kHourMs},
+    {"never made, then resets for seconds", Loss::kClosed, false, Away::kResets, 8000},
+    {"made, then resets for an hour", Loss::kReset, true, Away::kResets, kHourMs},
+    {"made, then cut for seconds", Loss::kReset, true, Away::kCut, 5000},
+    {"made, then cut for an hour", Loss::kClosed, true, Away::kCut, kHourMs},
+    {"never made, then cut for an hour", Loss::kReset, false, Away::kCut, kHourMs},
 };
 
+// Each create's reply is lost; a row with the service away lets the
+// look-ups meet its trouble as long as it lasts before it is back.
 TEST_F(LostCreatesTest, AnAlbumWhoseReplyWasLostIsASuccessWhenTheServiceHasIt) {
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.name);
     const size_t posts = Posts("album");
     const int errors = hub_.Count("create error");
     LoseTheNextCreateOf("album", row.loss, row.applied);
+    AwayAfterTheLoss(row.away, "albums");
     CreateRecorder::Log log;
     const UniqueID id = provider()->CreateAlbum(
         L"旅行", RecordInto<bool, scoped_refptr<Protobuf::Collection> >(&log));
     LoseTheReply(row.loss);
+    WaitOutTheService(row.away, row.away_ms, "album", posts, [&] { return log.deleted; });
     RunUntil([&] { return log.deleted; });
     Settle();
 
@@ -266,6 +308,7 @@ TEST_F(LostCreatesTest, AnAlbumWhoseReplyWasLostIsASuccessWhenTheServiceHasIt) {
       EXPECT_EQ("旅行", cached->name());
       EXPECT_EQ(1700000000000LL, cached->create_time());
     }
+    EXPECT_EQ(0u, LookUpsWaiting());
   }
 }
 
@@ -276,13 +319,15 @@ TEST_F(LostCreatesTest, AContactWhoseReplyWasLostIsASuccessWhenTheServiceHasIt) 
     const size_t posts = Posts("users/default/contacts");
     const int errors = hub_.Count("add contact error " + std::to_string(kContactId));
     LoseTheNextCreateOf("users/default/contacts", row.loss, row.applied);
-    scoped_refptr<Protobuf::Contact> asked(new Protobuf::Contact);
-    asked->set_ownerid(kUserId);
-    asked->set_contractid(kContactId);
-    asked->set_memo("老王");
+    AwayAfterTheLoss(row.away, "users/default/contacts");
     ContactRecorder::Log log;
-    provider()->AddNewContact(asked, RecordInto<scoped_refptr<Protobuf::Contact> >(&log));
+    provider()->AddNewContact(AskedContact(), RecordInto<scoped_refptr<Protobuf::Contact> >(&log));
     LoseTheReply(row.loss);
+    // The caller hears of a contact the service holds; a failure goes to
+    // the hub.
+    WaitOutTheService(row.away, row.away_ms, "users/default/contacts", posts, [&] {
+      return log.deleted || hub_.Count("add contact error " + std::to_string(kContactId)) > errors;
+    });
     RunUntil([&] { return log.deleted; });
     Settle();
 
@@ -299,110 +344,6 @@ TEST_F(LostCreatesTest, AContactWhoseReplyWasLostIsASuccessWhenTheServiceHasIt) 
       EXPECT_EQ("wang@x.com", std::get<0>(log.runs[0])->loginid());
       EXPECT_EQ("wang@x.com", cached->contacts(0).loginid());
       EXPECT_EQ("老王", cached->contacts(0).memo());
-      cache()->RemoveNewContact(std::get<0>(log.runs[0]));
-    }
-  }
-}
-
-// How long the service is away after a create's reply was lost, and how.
-struct AwayRow {
-  const char* name;
-  Away away;
-  int64 away_ms;
-  Loss loss;
-  bool applied;  // the service made it
-};
-
-const AwayRow kAwayRows[] = {
-    {"503 for seconds, made", Away::kErrors, 5000, Loss::kReset, true},
-    {"503 for an hour, made", Away::kErrors, kHourMs, Loss::kClosed, true},
-    {"503 for an hour, never made", Away::kErrors, kHourMs, Loss::kReset, false},
-    {"resets for seconds, never made", Away::kResets, 8000, Loss::kClosed, false},
-    {"resets for an hour, made", Away::kResets, kHourMs, Loss::kReset, true},
-    {"cut for seconds, made", Away::kCut, 5000, Loss::kReset, true},
-    {"cut for an hour, made", Away::kCut, kHourMs, Loss::kClosed, true},
-    {"cut for an hour, never made", Away::kCut, kHourMs, Loss::kReset, false},
-};
-
-// Within this long of the service's return the caller has its answer: the
-// probe's next turn, then the look-up at once.
-const int64 kAnswerAfterReturnMs = ServiceAnswers::kProbeIntervalMs + 2000;
-
-TEST_F(LostCreatesTest, AnAlbumLookedUpThroughAnOutageIsAnsweredOnceAfterTheReturn) {
-  for (const AwayRow& row : kAwayRows) {
-    SCOPED_TRACE(row.name);
-    const size_t posts = Posts("album");
-    const int errors = hub_.Count("create error");
-    LoseTheNextCreateOf("album", row.loss, row.applied);
-    AwayAfterTheLoss(row.away, "albums");
-    CreateRecorder::Log log;
-    const UniqueID id = provider()->CreateAlbum(
-        L"旅行", RecordInto<bool, scoped_refptr<Protobuf::Collection> >(&log));
-    UntilTheLookUpWaits();
-    LetTimePass(row.away_ms);
-
-    // Nothing told while the service is away, nothing sent again.
-    Settle();
-    EXPECT_TRUE(log.runs.empty());
-    EXPECT_FALSE(log.deleted);
-    EXPECT_EQ(errors, hub_.Count("create error"));
-    EXPECT_EQ(posts + 1, Posts("album"));
-
-    const int64 took = TimeToAnswer([&] { return log.deleted; });
-    EXPECT_LE(took, kAnswerAfterReturnMs);
-    Settle();
-    ASSERT_EQ(1u, log.runs.size());
-    EXPECT_EQ(row.applied, std::get<0>(log.runs[0]));
-    ASSERT_TRUE(std::get<1>(log.runs[0]).get());
-    EXPECT_EQ(id.ToBytes(), std::get<1>(log.runs[0])->id());
-    EXPECT_EQ(posts + 1, Posts("album"));  // never sent twice
-    EXPECT_EQ(row.applied, library_->HasAlbum(id.ToBytes()));
-    EXPECT_EQ(row.applied ? 1 : 0, hub_.Count("added " + id.ToHexString()));
-    EXPECT_EQ(row.applied ? errors : errors + 1, hub_.Count("create error"));
-    EXPECT_EQ(row.applied, CachedAlbum(id).get() != nullptr);
-    EXPECT_EQ(0u, LookUpsWaiting());
-  }
-}
-
-TEST_F(LostCreatesTest, AContactLookedUpThroughAnOutageIsAnsweredOnceAfterTheReturn) {
-  for (const AwayRow& row : kAwayRows) {
-    SCOPED_TRACE(row.name);
-    world_.SetContacts(kUserId, {});
-    const size_t posts = Posts("users/default/contacts");
-    const std::string error = "add contact error " + std::to_string(kContactId);
-    const int errors = hub_.Count(error);
-    LoseTheNextCreateOf("users/default/contacts", row.loss, row.applied);
-    AwayAfterTheLoss(row.away, "users/default/contacts");
-    scoped_refptr<Protobuf::Contact> asked(new Protobuf::Contact);
-    asked->set_ownerid(kUserId);
-    asked->set_contractid(kContactId);
-    asked->set_memo("老王");
-    ContactRecorder::Log log;
-    provider()->AddNewContact(asked, RecordInto<scoped_refptr<Protobuf::Contact> >(&log));
-    UntilTheLookUpWaits();
-    LetTimePass(row.away_ms);
-
-    Settle();
-    EXPECT_TRUE(log.runs.empty());
-    EXPECT_FALSE(log.deleted);
-    EXPECT_EQ(errors, hub_.Count(error));
-    EXPECT_EQ(posts + 1, Posts("users/default/contacts"));
-
-    // The caller hears of a contact the service holds; a failure goes to
-    // the hub.
-    const int64 took = TimeToAnswer([&] { return log.deleted || hub_.Count(error) > errors; });
-    EXPECT_LE(took, kAnswerAfterReturnMs);
-    RunUntil([&] { return log.deleted; });
-    Settle();
-    EXPECT_EQ(posts + 1, Posts("users/default/contacts"));  // never sent twice
-    EXPECT_EQ(row.applied, library_->HasContact(kUserId, kContactId));
-    EXPECT_EQ(row.applied ? errors : errors + 1, hub_.Count(error));
-    ASSERT_EQ(row.applied ? 1u : 0u, log.runs.size());
-    scoped_refptr<Protobuf::ContactList> cached = CachedContacts();
-    ASSERT_TRUE(cached.get());
-    ASSERT_EQ(row.applied ? 1 : 0, cached->contacts_size());
-    if (row.applied) {
-      EXPECT_EQ("wang@x.com", std::get<0>(log.runs[0])->loginid());
       cache()->RemoveNewContact(std::get<0>(log.runs[0]));
     }
     EXPECT_EQ(0u, LookUpsWaiting());
@@ -448,11 +389,9 @@ TEST_F(LostCreatesTest, ALogOutEndsTheWaitingLookUps) {
   UntilTheLookUpWaits();
   LoseTheNextCreateOf("users/default/contacts", Loss::kReset, true);
   AwayAfterTheLoss(Away::kErrors, "users/default/contacts");
-  scoped_refptr<Protobuf::Contact> asked(new Protobuf::Contact);
-  asked->set_ownerid(kUserId);
-  asked->set_contractid(kContactId);
   ContactRecorder::Log contact_log;
-  provider()->AddNewContact(asked, RecordInto<scoped_refptr<Protobuf::Contact> >(&contact_log));
+  provider()->AddNewContact(AskedContact(),
+                            RecordInto<scoped_refptr<Protobuf::Contact> >(&contact_log));
   RunUntil([this] { return look_ups_.load() > 0 && LookUpsWaiting() == 2; });
   LetTimePass(10 * 60 * 1000, 2);
   const int errors = hub_.Count("create error");
