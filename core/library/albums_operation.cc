@@ -10,6 +10,7 @@
 #include "core/library/change_album_face.h"
 #include "core/library/hub_notices.h"
 #include "core/library/kept_changes.h"
+#include "core/library/waiting_look_ups.h"
 #include "core/net/network_retry.h"
 #include "core/net/ws_wrapper.h"
 #include "core/runtime/brindle_thread.h"
@@ -170,15 +171,25 @@ void AlbumsOperation::FindCreatedAlbum(const UniqueID& album) {
 }
 
 void AlbumsOperation::OnFindCreatedAlbum(ReplyCollector* reply) {
-  const UniqueID& id = static_cast<AlbumsRequest*>(reply)->album_id;
+  const UniqueID id = static_cast<AlbumsRequest*>(reply)->album_id;
   scoped_refptr<Protobuf::CollectionList> albums = reply->Message<Protobuf::CollectionList>();
+  if (WaitingLookUps* look_ups = m_parts.look_ups) {
+    // No list: the service could not say yet. Asked again, the create
+    // stays unanswered meanwhile.
+    scoped_refptr<AlbumsOperation> self(this);
+    if (!albums && look_ups->AskAgain(FROM_HERE, this, KindOfFailure(*reply),
+                                      [self, id] { self->FindCreatedAlbum(id); })) {
+      return;
+    }
+    look_ups->Answered(this);
+  }
   for (int i = 0; albums && i < albums->collection_size(); ++i) {
     if (!(UniqueID::FromBytes(albums->collection(i).id()) == id)) continue;
     LOG(INFO) << "The album whose create had no reply is at the service";
     OnCreateAlbum(new Protobuf::Collection(albums->collection(i)));
     return;
   }
-  // Not there, or the service could not say: the create failed as far as
+  // Not there (or the service would not say): the create failed as far as
   // anyone can tell. It is not sent again on its own (a create delayed on
   // its way could still arrive and make a second album); should it have
   // been made after all, the next synchronisation brings it.

@@ -21,6 +21,7 @@ namespace Brindle {
 
 class AlbumsRequest;
 class PhotoImporter;
+class WaitingLookUps;
 
 // One album request of the photo provider, carried out on the Worker thread:
 // album lists, photo lists and share lists come from the cache; creating,
@@ -70,6 +71,9 @@ class AlbumsOperation : public base::RefCountedThreadSafe<AlbumsOperation>,
     PhotoImporter* importer = nullptr;
     // The albums' changes the service has not answered yet.
     AlbumEdits* edits = nullptr;
+    // Where the look-up of a create whose reply was lost waits through the
+    // service's trouble (null: a failed look-up fails the create).
+    WaitingLookUps* look_ups = nullptr;
     // Asks for a cover change (a cover re-chosen after photos left or
     // entered an album).
     base::RepeatingCallback<void(const UniqueID& album, const UniqueID& photo)> change_cover;
@@ -142,7 +146,9 @@ class AlbumsOperation : public base::RefCountedThreadSafe<AlbumsOperation>,
   void OnCreateAlbumError();
   // The create's reply was lost (or it timed out after sending): the
   // service may have made the album. It is looked for among the service's
-  // albums before the caller hears: found, the create succeeded.
+  // albums before the caller hears: found, the create succeeded; a look-up
+  // that fails for the service's trouble is asked again, however long that
+  // lasts (core/library/waiting_look_ups.h).
   void FindCreatedAlbum(const UniqueID& album);
   void OnFindCreatedAlbum(ReplyCollector* reply);
   // A rename or cover, its turn come (core/library/pending_edits.h).

@@ -7,6 +7,8 @@
 #include "core/cache/cache_manager.h"
 #include "core/library/hub_notices.h"
 #include "core/library/kept_changes.h"
+#include "core/library/waiting_look_ups.h"
+#include "core/net/network_retry.h"
 #include "core/net/ws_wrapper.h"
 #include "core/runtime/event_notification.h"
 
@@ -163,8 +165,24 @@ void EventsOperation::OnAddNewContact(const scoped_refptr<Protobuf::Contact>& co
   }
 }
 
-void EventsOperation::OnFindAddedContact(const scoped_refptr<Protobuf::ContactList>& contacts) {
-  // Not there, or the service could not say: the add failed as far as
+void EventsOperation::FindAddedContact() {
+  if (scoped_refptr<Protobuf::Contact> asked = MessageAsContact())
+    StartRequest(m_parts.transport->GetContacts(*asked), FIND_ADDED_CONTACT);
+}
+
+void EventsOperation::OnFindAddedContact(ReplyCollector* reply) {
+  scoped_refptr<Protobuf::ContactList> contacts = reply->Message<Protobuf::ContactList>();
+  if (WaitingLookUps* look_ups = m_parts.look_ups) {
+    // No list: the service could not say yet. Asked again, the add stays
+    // unanswered meanwhile.
+    scoped_refptr<EventsOperation> self(this);
+    if (!contacts && look_ups->AskAgain(FROM_HERE, this, KindOfFailure(*reply),
+                                        [self] { self->FindAddedContact(); })) {
+      return;
+    }
+    look_ups->Answered(this);
+  }
+  // Not there (or the service would not say): the add failed as far as
   // anyone can tell, and the user may ask again.
   scoped_refptr<Protobuf::Contact> asked = MessageAsContact();
   scoped_refptr<Protobuf::Contact> found =
@@ -234,13 +252,13 @@ void EventsOperation::OnReplyCompleted(ReplyCollector* reply) {
       scoped_refptr<Protobuf::Contact> added = reply->Message<Protobuf::Contact>();
       scoped_refptr<Protobuf::Contact> asked = MessageAsContact();
       if (!added && asked && reply->request_status().may_have_been_applied()) {
-        StartRequest(m_parts.transport->GetContacts(*asked), FIND_ADDED_CONTACT);
+        FindAddedContact();
         break;
       }
       OnAddNewContact(added);
       break;
     }
-    case FIND_ADDED_CONTACT: OnFindAddedContact(reply->Message<Protobuf::ContactList>()); break;
+    case FIND_ADDED_CONTACT: OnFindAddedContact(reply); break;
     case MODIFY_CONTACT: OnModifyNewContact(reply->succeeded()); break;
     case DELETE_CONTACT: OnDeleteNewContact(reply->succeeded()); break;
     case SEARCH_USERS:

@@ -18,6 +18,8 @@
 
 namespace Brindle {
 
+class WaitingLookUps;
+
 // One contact request of the photo provider, carried out on the Worker
 // thread: adding, changing and deleting a contact on the service (and then
 // in the cached contacts), reading the cached contacts and searching users.
@@ -49,6 +51,9 @@ class EventsOperation : public base::RefCountedThreadSafe<EventsOperation>,
   struct Parts : OperationParts {
     // The contacts' changes the service has not answered yet.
     ContactEdits* edits = nullptr;
+    // Where the look-up of an add whose reply was lost waits through the
+    // service's trouble (null: a failed look-up fails the add).
+    WaitingLookUps* look_ups = nullptr;
   };
 
   explicit EventsOperation(const Parts& parts);
@@ -95,8 +100,11 @@ class EventsOperation : public base::RefCountedThreadSafe<EventsOperation>,
   void OnAddNewContact(const scoped_refptr<Protobuf::Contact>& contact);
   // The add's reply was lost (or it timed out after sending): the service
   // may have added the contact, which is looked for among the user's
-  // contacts at the service before the add is told failed.
-  void OnFindAddedContact(const scoped_refptr<Protobuf::ContactList>& contacts);
+  // contacts at the service before the add is told failed. A look-up that
+  // fails for the service's trouble is asked again, however long that lasts
+  // (core/library/waiting_look_ups.h).
+  void FindAddedContact();
+  void OnFindAddedContact(ReplyCollector* reply);
   void OnModifyNewContact(bool ok);
   void OnDeleteNewContact(bool ok);
   void OnSearchContacts(const scoped_refptr<Protobuf::AccountList>& accounts);

@@ -69,6 +69,7 @@ AlbumsOperation::Parts PhotoProvider::albums_parts() {
   static_cast<OperationParts&>(parts) = m_parts;
   parts.importer = m_parts.importer;
   parts.edits = m_albumEdits.get();
+  parts.look_ups = &m_lookUps;
   // A cover re-chosen after photos left or entered an album goes as the
   // user's own (the re-choice runs on Worker, while the provider lives).
   parts.change_cover = [this](const UniqueID& album, const UniqueID& photo) {
@@ -89,6 +90,7 @@ EventsOperation::Parts PhotoProvider::events_parts() {
   EventsOperation::Parts parts;
   static_cast<OperationParts&>(parts) = m_parts;
   parts.edits = m_contactEdits.get();
+  parts.look_ups = &m_lookUps;
   return parts;
 }
 

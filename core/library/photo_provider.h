@@ -11,6 +11,7 @@
 #include "core/library/operation_parts.h"
 #include "core/library/pending_edits.h"
 #include "core/library/photos_operation.h"
+#include "core/library/waiting_look_ups.h"
 #include "core/proto/message_ref.h"
 #include "core/runtime/unique_id.h"
 
@@ -141,6 +142,8 @@ class PhotoProvider {
   PhotoEdits* photo_edits() { return m_photoEdits.get(); }
   AlbumEdits* album_edits() { return m_albumEdits.get(); }
   ContactEdits* contact_edits() { return m_contactEdits.get(); }
+  // The look-ups of lost creates still unanswered. Worker thread only.
+  const WaitingLookUps& look_ups() const { return m_lookUps; }
 
  private:
   const Parts m_parts;
@@ -151,6 +154,10 @@ class PhotoProvider {
   std::unique_ptr<PhotoEdits> m_photoEdits;
   std::unique_ptr<AlbumEdits> m_albumEdits;
   std::unique_ptr<ContactEdits> m_contactEdits;
+  // Look-ups of creates whose reply was lost, waiting through the service's
+  // trouble; each holds its operation. What still waits when the data layer
+  // stops goes with the provider, unrun and unanswered.
+  WaitingLookUps m_lookUps;
 
   DISALLOW_COPY_AND_ASSIGN(PhotoProvider);
 };
