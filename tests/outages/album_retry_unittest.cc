@@ -30,6 +30,9 @@ class AlbumRetryTest : public UploadTest {
  protected:
   void SetUp() override {
     UploadTest::SetUp();
+    // The transfers' deadlines (the probe's few seconds among them) run on
+    // the test's clock.
+    outage_test::DeadlinesOn(retry_clock_.get());
     cache_.AddCollection(kFresh, "新建", true);
     // Only the creation of the album meets the outage, unless the whole
     // network is cut.
@@ -41,6 +44,7 @@ class AlbumRetryTest : public UploadTest {
     service_.Stop();
     outage_.reset();
     UploadTest::TearDown();
+    outage_test::DeadlinesOn(nullptr);
   }
 
   void AppendPhotos(int count, const UniqueID& album = kFresh) {

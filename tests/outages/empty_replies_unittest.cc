@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "core/sync/sync_manager.h"
+#include "tests/outages/outage.h"
 #include "tests/sync/sync_test_util.h"
 
 namespace sync_test {
@@ -18,6 +19,17 @@ namespace {
 
 class EmptyReplyTest : public SyncTest {
  protected:
+  void SetUp() override {
+    SyncTest::SetUp();
+    // The transfers' deadlines (the probe's few seconds among them) run on
+    // the test's clock.
+    outage_test::DeadlinesOn(retry_clock_.get());
+  }
+  void TearDown() override {
+    SyncTest::TearDown();
+    outage_test::DeadlinesOn(nullptr);
+  }
+
   void AddServices() override {
     SyncTest::AddServices();
     service_.SetInterceptor([this](const fake::FakeRequest& request, const fake::Handler& next) {

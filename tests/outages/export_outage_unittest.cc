@@ -26,11 +26,18 @@ using outage_test::Outage;
 
 class ExportOutageTest : public ExportWorldTest {
  protected:
+  void SetUp() override {
+    ExportWorldTest::SetUp();
+    // The transfers' deadlines (the probe's few seconds among them) run on
+    // the test's clock.
+    outage_test::DeadlinesOn(retry_clock_.get());
+  }
   void TearDown() override {
     if (outage_) outage_->LetAllGo();
     service_.Stop();
     outage_.reset();
     ExportWorldTest::TearDown();
+    outage_test::DeadlinesOn(nullptr);
   }
 
   std::vector<fake::FakePhoto> AddPhotos(const std::vector<int64>& ids) {

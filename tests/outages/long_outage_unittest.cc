@@ -48,6 +48,9 @@ class LongOutageTest : public UploadTest {
  protected:
   void SetUp() override {
     UploadTest::SetUp();
+    // The transfers' deadlines (the probe's few seconds among them) run on
+    // the test's clock.
+    outage_test::DeadlinesOn(retry_clock_.get());
     cache_.AddCollection(kAlbum, "长时间断网", false, UniqueID(5, 5));
     // The photo's own requests (those under |scope_|) meet the outage;
     // with |whole_network_| every request does.
@@ -66,6 +69,7 @@ class LongOutageTest : public UploadTest {
     service_.Stop();
     outage_.reset();
     UploadTest::TearDown();
+    outage_test::DeadlinesOn(nullptr);
   }
 
   // |count| photos imported into the paused queue; their files.

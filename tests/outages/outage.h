@@ -241,6 +241,17 @@ inline void DeadlinesOn(base::ManualRetryClock* clock) {
   net::SetDeadlineClockForTesting(clock ? &DeadlineTestNow : nullptr);
 }
 
+// The transfers' deadlines on |clock| for this object's life: a fixture's
+// member declared after its clock, made before its data layer starts and
+// ended once it stopped.
+class DeadlinesOnClock {
+ public:
+  explicit DeadlinesOnClock(base::ManualRetryClock* clock) { DeadlinesOn(clock); }
+  ~DeadlinesOnClock() { DeadlinesOn(nullptr); }
+  DeadlinesOnClock(const DeadlinesOnClock&) = delete;
+  DeadlinesOnClock& operator=(const DeadlinesOnClock&) = delete;
+};
+
 // Expects each pause from |pauses[first]| on to be longer than the one before
 // while the one before is short of the cap (|cap_ms|, the default policy's
 // when 0); at the cap only the jitter moves them, either way.

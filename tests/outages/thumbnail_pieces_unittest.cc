@@ -16,6 +16,7 @@
 #include "base/weak_ptr.h"
 #include "core/library/photos_operation.h"
 #include "tests/library/library_test_util.h"
+#include "tests/outages/outage.h"
 
 namespace library_test {
 namespace {
@@ -71,6 +72,17 @@ class Receiver {
 
 class ThumbnailPiecesTest : public LibraryTest {
  protected:
+  void SetUp() override {
+    LibraryTest::SetUp();
+    // The transfers' deadlines (the probe's few seconds among them) run on
+    // the test's clock.
+    outage_test::DeadlinesOn(retry_clock_.get());
+  }
+  void TearDown() override {
+    LibraryTest::TearDown();
+    outage_test::DeadlinesOn(nullptr);
+  }
+
   // |count| photos with their thumbnails in the cache, from |first| on.
   std::vector<int64> CacheThumbnails(int64 first, size_t count) {
     std::vector<int64> ids;

@@ -24,6 +24,9 @@ class UploadRecoveryTest : public UploadTest {
  protected:
   void SetUp() override {
     UploadTest::SetUp();
+    // The transfers' deadlines (the probe's few seconds among them) run on
+    // the test's clock.
+    outage_test::DeadlinesOn(retry_clock_.get());
     cache_.AddCollection(kAlbum, "断网", false, UniqueID(5, 5));
     // Only the photo uploads meet the outage.
     outage_ = std::make_unique<Outage>(&service_, [](const fake::FakeRequest& request) {
@@ -34,6 +37,7 @@ class UploadRecoveryTest : public UploadTest {
     service_.Stop();
     outage_.reset();
     UploadTest::TearDown();
+    outage_test::DeadlinesOn(nullptr);
   }
 
   // |count| photos imported into the paused queue (files named after
