@@ -17,19 +17,8 @@
 namespace sync_test {
 namespace {
 
-class EmptyReplyTest : public SyncTest {
+class EmptyReplyTest : public outage_test::DeadlinesOnRetryClock<SyncTest> {
  protected:
-  void SetUp() override {
-    SyncTest::SetUp();
-    // The transfers' deadlines (the probe's few seconds among them) run on
-    // the test's clock.
-    outage_test::DeadlinesOn(retry_clock_.get());
-  }
-  void TearDown() override {
-    SyncTest::TearDown();
-    outage_test::DeadlinesOn(nullptr);
-  }
-
   void AddServices() override {
     SyncTest::AddServices();
     service_.SetInterceptor([this](const fake::FakeRequest& request, const fake::Handler& next) {
@@ -93,6 +82,7 @@ TEST_F(EmptyReplyTest, ASyncAnsweredEmptyFailsAndComesBack) {
     EXPECT_LE(1, hits_.load());
     EXPECT_EQ(completed, hub_.completed);
     EXPECT_FALSE(Brindle::SyncManager::GetInstance()->running());
+    RunUntil([]() { return !Brindle::ServiceAnswers::ProbeOnItsWay(); });
     ASSERT_EQ(1u, retry_clock_->pending());
 
     hit_path_.Set("");

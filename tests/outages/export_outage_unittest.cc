@@ -24,20 +24,13 @@ namespace {
 
 using outage_test::Outage;
 
-class ExportOutageTest : public ExportWorldTest {
+class ExportOutageTest : public outage_test::DeadlinesOnRetryClock<ExportWorldTest> {
  protected:
-  void SetUp() override {
-    ExportWorldTest::SetUp();
-    // The transfers' deadlines (the probe's few seconds among them) run on
-    // the test's clock.
-    outage_test::DeadlinesOn(retry_clock_.get());
-  }
   void TearDown() override {
     if (outage_) outage_->LetAllGo();
     service_.Stop();
     outage_.reset();
-    ExportWorldTest::TearDown();
-    outage_test::DeadlinesOn(nullptr);
+    outage_test::DeadlinesOnRetryClock<ExportWorldTest>::TearDown();
   }
 
   std::vector<fake::FakePhoto> AddPhotos(const std::vector<int64>& ids) {
@@ -147,6 +140,7 @@ TEST_F(ExportOutageTest, QueuedExportsArriveAfterACutOfMinutesOrAnHour) {
 
     EXPECT_LE(TimeToSave(saved + 1), 5000);
     RunUntilCountIsWithRetries([&] { return hub_.ExportCount(Brindle::EXPORT_SAVED); }, saved + 3);
+    EXPECT_FALSE(hub_.waited_for_no_reason);
     EXPECT_FALSE(hub_.exports_waiting);
     EXPECT_EQ(0, hub_.ExportCount(Brindle::EXPORT_FAILED));
     ExpectExported(photos);

@@ -10,7 +10,6 @@
 #include "core/net/network_retry.h"
 #include "core/net/url_request_status.h"
 #include "tests/export/export_test_util.h"
-#include "tests/outages/outage.h"
 
 namespace export_test {
 namespace {
@@ -35,15 +34,11 @@ class ExportRetryTest : public ExportTest {
  protected:
   void SetUp() override {
     ExportTest::SetUp();
-    // The transfers' deadlines (the probe's few seconds among them) run on
-    // the test's clock.
-    outage_test::DeadlinesOn(retry_clock_.get());
     Brindle::EventNotification::GetInstance()->AddObserver(&waits_);
   }
   void TearDown() override {
     Brindle::EventNotification::GetInstance()->RemoveObserver(&waits_);
     ExportTest::TearDown();
-    outage_test::DeadlinesOn(nullptr);
   }
 
   int OriginalRequests(const UniqueID& photo) {

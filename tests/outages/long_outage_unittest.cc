@@ -44,13 +44,10 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
   return text.rfind(prefix, 0) == 0;
 }
 
-class LongOutageTest : public UploadTest {
+class LongOutageTest : public outage_test::DeadlinesOnRetryClock<UploadTest> {
  protected:
   void SetUp() override {
-    UploadTest::SetUp();
-    // The transfers' deadlines (the probe's few seconds among them) run on
-    // the test's clock.
-    outage_test::DeadlinesOn(retry_clock_.get());
+    outage_test::DeadlinesOnRetryClock<UploadTest>::SetUp();
     cache_.AddCollection(kAlbum, "长时间断网", false, UniqueID(5, 5));
     // The photo's own requests (those under |scope_|) meet the outage;
     // with |whole_network_| every request does.
@@ -68,8 +65,7 @@ class LongOutageTest : public UploadTest {
   void TearDown() override {
     service_.Stop();
     outage_.reset();
-    UploadTest::TearDown();
-    outage_test::DeadlinesOn(nullptr);
+    outage_test::DeadlinesOnRetryClock<UploadTest>::TearDown();
   }
 
   // |count| photos imported into the paused queue; their files.
@@ -379,6 +375,7 @@ TEST_F(LongOutageTest, ServiceErrorsAreWaitedOutAndEveryPhotoArrives) {
 
     EXPECT_LE(c.scope ? TimeToResumeWhateverWaits() : TimeToResume(), 5000);
     ExpectAllArrived(files, &imported);
+    EXPECT_FALSE(recorder_.waited_for_no_reason);
   }
 }
 

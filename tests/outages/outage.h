@@ -252,6 +252,22 @@ class DeadlinesOnClock {
   DeadlinesOnClock& operator=(const DeadlinesOnClock&) = delete;
 };
 
+// A data-layer fixture (|Fixture|, a UI loop test) whose transfers'
+// deadlines, the probe's few seconds among them, run on its retry clock:
+// from its data layer's start on, back on the real clock once it stopped.
+template <class Fixture>
+class DeadlinesOnRetryClock : public Fixture {
+ protected:
+  void SetUp() override {
+    Fixture::SetUp();
+    DeadlinesOn(this->retry_clock_.get());
+  }
+  void TearDown() override {
+    Fixture::TearDown();
+    DeadlinesOn(nullptr);
+  }
+};
+
 // Expects each pause from |pauses[first]| on to be longer than the one before
 // while the one before is short of the cap (|cap_ms|, the default policy's
 // when 0); at the cap only the jitter moves them, either way.

@@ -31,19 +31,8 @@ class OneRequest : public Brindle::ReplyCollector::Owner {
   std::atomic<bool> ended{false};
 };
 
-class SyncRecoveryTest : public SyncTest {
+class SyncRecoveryTest : public outage_test::DeadlinesOnRetryClock<SyncTest> {
  protected:
-  void SetUp() override {
-    SyncTest::SetUp();
-    // The transfers' deadlines (the probe's few seconds among them) run on
-    // the test's clock.
-    outage_test::DeadlinesOn(retry_clock_.get());
-  }
-  void TearDown() override {
-    SyncTest::TearDown();
-    outage_test::DeadlinesOn(nullptr);
-  }
-
   void AddServices() override {
     SyncTest::AddServices();
     outage_ = std::make_unique<Outage>(&service_);

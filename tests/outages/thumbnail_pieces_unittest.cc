@@ -70,19 +70,8 @@ class Receiver {
   base::WeakPtrFactory<Receiver> weak_factory_{this};
 };
 
-class ThumbnailPiecesTest : public LibraryTest {
+class ThumbnailPiecesTest : public outage_test::DeadlinesOnRetryClock<LibraryTest> {
  protected:
-  void SetUp() override {
-    LibraryTest::SetUp();
-    // The transfers' deadlines (the probe's few seconds among them) run on
-    // the test's clock.
-    outage_test::DeadlinesOn(retry_clock_.get());
-  }
-  void TearDown() override {
-    LibraryTest::TearDown();
-    outage_test::DeadlinesOn(nullptr);
-  }
-
   // |count| photos with their thumbnails in the cache, from |first| on.
   std::vector<int64> CacheThumbnails(int64 first, size_t count) {
     std::vector<int64> ids;
