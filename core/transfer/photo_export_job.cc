@@ -424,14 +424,6 @@ void PhotoExportJob::SetWaitingForRetry(bool waiting) {
   const WaitReason reason = !waiting                   ? WaitReason::kNone
                             : m_troubleRetry.waiting() ? m_troubleRetry.reason()
                                                        : WaitReason::kServiceErrors;
-  // The end of a wait is told before its reason goes (a job heard waiting
-  // for no reason would read as waiting for the network meanwhile), a
-  // reason before the wait it is for.
-  if (m_waitingForRetry && !waiting) {
-    m_waitingForRetry = false;
-    PostToHub(m_hub, Here("Brindle::PhotoExportJob::SetWaitingForRetry"),
-              &EventNotification::NotifyExportsWaiting, false);
-  }
   if (reason != m_toldReason) {
     m_toldReason = reason;
     PostToHub(m_hub, Here("Brindle::PhotoExportJob::SetWaitingForRetry"),

@@ -982,18 +982,13 @@ void PhotoImporter::OnUploadWaiting(PhotoUploadJob* upload, bool waiting) {
 void PhotoImporter::TellWaiting(bool before) {
   const bool now = waiting_for_retry();
   const WaitReason reason = QueueWaitReason();
-  // The end of a wait is told before its reason goes, and a reason before
-  // the wait it is for: a queue heard waiting for no reason would read as
-  // waiting for the network meanwhile.
-  if (before && !now)
-    PostToHub(m_parts.hub, FROM_HERE, &EventNotification::NotifyUploadsWaiting, false);
   if (reason != m_toldReason && (now || reason == WaitReason::kNone)) {
     m_toldReason = reason;
     PostToHub(m_parts.hub, FROM_HERE, &EventNotification::NotifyWaitReason, WaitingWork::kUploads,
               reason);
   }
-  if (!before && now)
-    PostToHub(m_parts.hub, FROM_HERE, &EventNotification::NotifyUploadsWaiting, true);
+  if (now == before) return;
+  PostToHub(m_parts.hub, FROM_HERE, &EventNotification::NotifyUploadsWaiting, now);
 }
 
 WaitReason PhotoImporter::QueueWaitReason() const {

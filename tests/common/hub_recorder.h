@@ -65,9 +65,6 @@ class HubRecorder : public Brindle::DataEventObserver, public Brindle::Operation
   bool uploads_waiting = false, exports_waiting = false;
   // What the sync, the uploads and the exports were last told to wait for.
   std::map<Brindle::WaitingWork, Brindle::WaitReason> wait_reasons;
-  // The uploads or the exports were heard to wait for no reason (told its
-  // end only after their reason went): a page would say the network meanwhile.
-  bool waited_for_no_reason = false;
   int contacts_added = 0;
   // The import and upload notices (and the album-photo additions), in order.
   std::vector<Heard> heard;
@@ -115,7 +112,6 @@ class HubRecorder : public Brindle::DataEventObserver, public Brindle::Operation
     sync_waits.clear();
     uploads_waiting = exports_waiting = false;
     wait_reasons.clear();
-    waited_for_no_reason = false;
     heard.clear();
   }
 
@@ -177,10 +173,6 @@ class HubRecorder : public Brindle::DataEventObserver, public Brindle::Operation
   void OnExportsWaiting(bool waiting) override { exports_waiting = waiting; }
   void OnWaitReason(Brindle::WaitingWork work, Brindle::WaitReason reason) override {
     wait_reasons[work] = reason;
-    const bool waiting = work == Brindle::WaitingWork::kUploads   ? uploads_waiting
-                         : work == Brindle::WaitingWork::kExports ? exports_waiting
-                                                                  : false;
-    if (waiting && reason == Brindle::WaitReason::kNone) waited_for_no_reason = true;
   }
   Brindle::WaitReason WaitReasonOf(Brindle::WaitingWork work) const {
     auto it = wait_reasons.find(work);

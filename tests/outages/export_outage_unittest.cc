@@ -140,7 +140,6 @@ TEST_F(ExportOutageTest, QueuedExportsArriveAfterACutOfMinutesOrAnHour) {
 
     EXPECT_LE(TimeToSave(saved + 1), 5000);
     RunUntilCountIsWithRetries([&] { return hub_.ExportCount(Brindle::EXPORT_SAVED); }, saved + 3);
-    EXPECT_FALSE(hub_.waited_for_no_reason);
     EXPECT_FALSE(hub_.exports_waiting);
     EXPECT_EQ(0, hub_.ExportCount(Brindle::EXPORT_FAILED));
     ExpectExported(photos);

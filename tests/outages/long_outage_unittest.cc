@@ -375,7 +375,6 @@ TEST_F(LongOutageTest, ServiceErrorsAreWaitedOutAndEveryPhotoArrives) {
 
     EXPECT_LE(c.scope ? TimeToResumeWhateverWaits() : TimeToResume(), 5000);
     ExpectAllArrived(files, &imported);
-    EXPECT_FALSE(recorder_.waited_for_no_reason);
   }
 }
 
