@@ -26,10 +26,10 @@ using outage_test::Outage;
 
 const UniqueID kFresh(4711, 5);
 
-class AlbumRetryTest : public UploadTest {
+class AlbumRetryTest : public outage_test::DeadlinesOnRetryClock<UploadTest> {
  protected:
   void SetUp() override {
-    UploadTest::SetUp();
+    outage_test::DeadlinesOnRetryClock<UploadTest>::SetUp();
     cache_.AddCollection(kFresh, "新建", true);
     // Only the creation of the album meets the outage, unless the whole
     // network is cut.
@@ -40,7 +40,13 @@ class AlbumRetryTest : public UploadTest {
   void TearDown() override {
     service_.Stop();
     outage_.reset();
-    UploadTest::TearDown();
+    outage_test::DeadlinesOnRetryClock<UploadTest>::TearDown();
+  }
+
+  // One retry waits on the test's clock, and no probe is on its way (time
+  // moved now would end it).
+  bool ClockWaits() {
+    return retry_clock_->pending() == 1 && !Brindle::ServiceAnswers::ProbeOnItsWay();
   }
 
   void AppendPhotos(int count, const UniqueID& album = kFresh) {
@@ -66,7 +72,7 @@ class AlbumRetryTest : public UploadTest {
 TEST_F(AlbumRetryTest, ARefusedAlbumIsAskedForAgainAfterGrowingPauses) {
   outage_->Refuse(400);
   AppendPhotos(2);
-  RunUntil([&]() { return outage_->hit() == 1 && retry_clock_->pending() == 1; });
+  RunUntil([&]() { return outage_->hit() == 1 && ClockWaits(); });
   EXPECT_TRUE(recorder_.uploads_waiting);
   // The album's photos say that the service refuses, once.
   RunUntilCountIs([&] { return recorder_.CountStatus(Brindle::UPLOAD_ALBUM_REFUSED); }, 2);
@@ -74,7 +80,7 @@ TEST_F(AlbumRetryTest, ARefusedAlbumIsAskedForAgainAfterGrowingPauses) {
     SCOPED_TRACE(round);
     ASSERT_EQ(1u, retry_clock_->pending());
     retry_clock_->AdvanceToNext();
-    RunUntil([&]() { return outage_->hit() == round && retry_clock_->pending() == 1; });
+    RunUntil([&]() { return outage_->hit() == round && ClockWaits(); });
   }
   const std::vector<int64> pauses = retry_clock_->requested_delays();
   ASSERT_EQ(6u, pauses.size());
@@ -128,7 +134,7 @@ TEST_F(AlbumRetryTest, ARefusedAlbumHoldsOnlyItsOwnPhotos) {
   EXPECT_EQ(2, recorder_.CountStatus(Brindle::UPLOAD_ALBUM_REFUSED));
   EXPECT_EQ(2u, QueuedJobs());
   EXPECT_TRUE(ReadOnWorker<bool>([]() { return importer()->waiting_for_retry(); }));
-  RunUntil([&]() { return outage_->hit() == 1 && retry_clock_->pending() == 1; });
+  RunUntil([&]() { return outage_->hit() == 1 && ClockWaits(); });
   const int head_loads = loads_of(refused_files[0]);
   const int second_loads = loads_of(refused_files[1]);
   EXPECT_EQ(1, head_loads);
@@ -138,7 +144,7 @@ TEST_F(AlbumRetryTest, ARefusedAlbumHoldsOnlyItsOwnPhotos) {
   for (int round = 2; round <= 5; ++round) {
     SCOPED_TRACE(round);
     retry_clock_->AdvanceToNext();
-    RunUntil([&]() { return outage_->hit() == round && retry_clock_->pending() == 1; });
+    RunUntil([&]() { return outage_->hit() == round && ClockWaits(); });
   }
   OnWorker([]() {});
   EXPECT_EQ(head_loads, loads_of(refused_files[0]));
@@ -223,6 +229,7 @@ TEST_F(AlbumRetryTest, AnAnswerAsksForTheAlbumAtOnceOnlyAfterTheNetworkWasCut) {
       return c.whole_network ? Brindle::ServiceAnswers::ServiceUnreachable()
                              : !Brindle::ServiceAnswers::NetworkDown();
     });
+    RunUntil([]() { return !Brindle::ServiceAnswers::ProbeOnItsWay(); });
     outage_->Restore();
     const int64 now = retry_clock_->now_ms();
     Brindle::ServiceAnswers::NoteRequestEnded(200, net::URLRequestStatus());

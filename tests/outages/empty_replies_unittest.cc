@@ -11,12 +11,13 @@
 #include <gtest/gtest.h>
 
 #include "core/sync/sync_manager.h"
+#include "tests/outages/outage.h"
 #include "tests/sync/sync_test_util.h"
 
 namespace sync_test {
 namespace {
 
-class EmptyReplyTest : public SyncTest {
+class EmptyReplyTest : public outage_test::DeadlinesOnRetryClock<SyncTest> {
  protected:
   void AddServices() override {
     SyncTest::AddServices();
@@ -81,6 +82,7 @@ TEST_F(EmptyReplyTest, ASyncAnsweredEmptyFailsAndComesBack) {
     EXPECT_LE(1, hits_.load());
     EXPECT_EQ(completed, hub_.completed);
     EXPECT_FALSE(Brindle::SyncManager::GetInstance()->running());
+    RunUntil([]() { return !Brindle::ServiceAnswers::ProbeOnItsWay(); });
     ASSERT_EQ(1u, retry_clock_->pending());
 
     hit_path_.Set("");

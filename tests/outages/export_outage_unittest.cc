@@ -24,13 +24,13 @@ namespace {
 
 using outage_test::Outage;
 
-class ExportOutageTest : public ExportWorldTest {
+class ExportOutageTest : public outage_test::DeadlinesOnRetryClock<ExportWorldTest> {
  protected:
   void TearDown() override {
     if (outage_) outage_->LetAllGo();
     service_.Stop();
     outage_.reset();
-    ExportWorldTest::TearDown();
+    outage_test::DeadlinesOnRetryClock<ExportWorldTest>::TearDown();
   }
 
   std::vector<fake::FakePhoto> AddPhotos(const std::vector<int64>& ids) {

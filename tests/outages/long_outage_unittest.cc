@@ -44,10 +44,10 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
   return text.rfind(prefix, 0) == 0;
 }
 
-class LongOutageTest : public UploadTest {
+class LongOutageTest : public outage_test::DeadlinesOnRetryClock<UploadTest> {
  protected:
   void SetUp() override {
-    UploadTest::SetUp();
+    outage_test::DeadlinesOnRetryClock<UploadTest>::SetUp();
     cache_.AddCollection(kAlbum, "长时间断网", false, UniqueID(5, 5));
     // The photo's own requests (those under |scope_|) meet the outage;
     // with |whole_network_| every request does.
@@ -65,7 +65,7 @@ class LongOutageTest : public UploadTest {
   void TearDown() override {
     service_.Stop();
     outage_.reset();
-    UploadTest::TearDown();
+    outage_test::DeadlinesOnRetryClock<UploadTest>::TearDown();
   }
 
   // |count| photos imported into the paused queue; their files.

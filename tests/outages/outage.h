@@ -241,6 +241,33 @@ inline void DeadlinesOn(base::ManualRetryClock* clock) {
   net::SetDeadlineClockForTesting(clock ? &DeadlineTestNow : nullptr);
 }
 
+// The transfers' deadlines on |clock| for this object's life: a fixture's
+// member declared after its clock, made before its data layer starts and
+// ended once it stopped.
+class DeadlinesOnClock {
+ public:
+  explicit DeadlinesOnClock(base::ManualRetryClock* clock) { DeadlinesOn(clock); }
+  ~DeadlinesOnClock() { DeadlinesOn(nullptr); }
+  DeadlinesOnClock(const DeadlinesOnClock&) = delete;
+  DeadlinesOnClock& operator=(const DeadlinesOnClock&) = delete;
+};
+
+// A data-layer fixture (|Fixture|, a UI loop test) whose transfers'
+// deadlines, the probe's few seconds among them, run on its retry clock:
+// from its data layer's start on, back on the real clock once it stopped.
+template <class Fixture>
+class DeadlinesOnRetryClock : public Fixture {
+ protected:
+  void SetUp() override {
+    Fixture::SetUp();
+    DeadlinesOn(this->retry_clock_.get());
+  }
+  void TearDown() override {
+    Fixture::TearDown();
+    DeadlinesOn(nullptr);
+  }
+};
+
 // Expects each pause from |pauses[first]| on to be longer than the one before
 // while the one before is short of the cap (|cap_ms|, the default policy's
 // when 0); at the cap only the jitter moves them, either way.

@@ -185,6 +185,8 @@ class PicturesLiveTest : public gui_test::LiveDataLayerTest {
   }
 
   outage_test::CutClock clock_;
+  // The transfers' deadlines (the probe's few seconds among them) run on it.
+  outage_test::DeadlinesOnClock deadlines_{&clock_};
   Reports reports_;
 };
 

@@ -42,6 +42,8 @@ class ScreensLiveTest : public gui_test::LiveDataLayerTest {
   }
 
   base::ManualRetryClock clock_;
+  // The transfers' deadlines (the probe's few seconds among them) run on it.
+  outage_test::DeadlinesOnClock deadlines_{&clock_};
 };
 
 TEST_F(ScreensLiveTest, TilesFailedInACutComeBackWhenTheServiceAnswersAgain) {

@@ -31,7 +31,7 @@ class OneRequest : public Brindle::ReplyCollector::Owner {
   std::atomic<bool> ended{false};
 };
 
-class SyncRecoveryTest : public SyncTest {
+class SyncRecoveryTest : public outage_test::DeadlinesOnRetryClock<SyncTest> {
  protected:
   void AddServices() override {
     SyncTest::AddServices();

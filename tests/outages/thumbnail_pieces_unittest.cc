@@ -16,6 +16,7 @@
 #include "base/weak_ptr.h"
 #include "core/library/photos_operation.h"
 #include "tests/library/library_test_util.h"
+#include "tests/outages/outage.h"
 
 namespace library_test {
 namespace {
@@ -69,7 +70,7 @@ class Receiver {
   base::WeakPtrFactory<Receiver> weak_factory_{this};
 };
 
-class ThumbnailPiecesTest : public LibraryTest {
+class ThumbnailPiecesTest : public outage_test::DeadlinesOnRetryClock<LibraryTest> {
  protected:
   // |count| photos with their thumbnails in the cache, from |first| on.
   std::vector<int64> CacheThumbnails(int64 first, size_t count) {

@@ -20,10 +20,10 @@ using outage_test::Outage;
 
 const UniqueID kAlbum(3001, 9);
 
-class UploadRecoveryTest : public UploadTest {
+class UploadRecoveryTest : public outage_test::DeadlinesOnRetryClock<UploadTest> {
  protected:
   void SetUp() override {
-    UploadTest::SetUp();
+    outage_test::DeadlinesOnRetryClock<UploadTest>::SetUp();
     cache_.AddCollection(kAlbum, "断网", false, UniqueID(5, 5));
     // Only the photo uploads meet the outage.
     outage_ = std::make_unique<Outage>(&service_, [](const fake::FakeRequest& request) {
@@ -33,7 +33,7 @@ class UploadRecoveryTest : public UploadTest {
   void TearDown() override {
     service_.Stop();
     outage_.reset();
-    UploadTest::TearDown();
+    outage_test::DeadlinesOnRetryClock<UploadTest>::TearDown();
   }
 
   // |count| photos imported into the paused queue (files named after
@@ -56,6 +56,8 @@ class UploadRecoveryTest : public UploadTest {
   void LetRoundsPass(int rounds) {
     for (int i = 0; i < rounds; ++i) {
       const size_t asked = retry_clock_->requested_delays().size();
+      // No probe is on its way while time moves: the test's clock would end it.
+      RunUntil([]() { return !Brindle::ServiceAnswers::ProbeOnItsWay(); });
       ASSERT_EQ(1u, retry_clock_->pending());
       retry_clock_->AdvanceToNext();
       RunUntil([&]() { return retry_clock_->requested_delays().size() > asked; });

@@ -128,6 +128,8 @@ class WholeOutageLiveTest : public gui_test::LiveDataLayerTest {
 
   data_layer_test::HubRecorder hub_;
   outage_test::CutClock clock_;
+  // The transfers' deadlines (the probe's few seconds among them) run on it.
+  outage_test::DeadlinesOnClock deadlines_{&clock_};
 };
 
 TEST_F(WholeOutageLiveTest, UploadsAnExportAndASyncGoOnByThemselvesWhenTheServiceAnswersAgain) {
