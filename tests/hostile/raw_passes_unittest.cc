@@ -105,9 +105,9 @@ TEST(RawPassesTest, PixelsAsLibRawGivesThem) {
     const std::string file = hostile_test::MakeDngOver(dng);
     for (const std::string& pattern : patterns) {
       for (bool half : {false, true}) {
-        SCOPED_TRACE(testing::Message() << c.name << ", pattern " << int(pattern[0])
-                                        << int(pattern[1]) << int(pattern[2]) << int(pattern[3])
-                                        << (half ? ", half size" : ", whole"));
+        SCOPED_TRACE(testing::Message()
+                     << c.name << ", pattern " << int(pattern[0]) << int(pattern[1])
+                     << int(pattern[2]) << int(pattern[3]) << (half ? ", half size" : ", whole"));
         const std::string patterned = WithColourPattern(file, pattern);
         int width[2] = {};
         int height[2] = {};
