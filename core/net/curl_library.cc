@@ -76,12 +76,11 @@ const char* StandInMultiStrerror(CURLMcode) { return "libcurl is not installed";
 CURLMcode StandInMultiCleanup(CURLM*) { return CURLM_OK; }
 
 const CurlCalls kStandIns = {
-    StandInGlobalInit,   StandInEasyStrerror,  StandInEasyInit,       StandInEasySetopt,
-    StandInEasyGetinfo,  StandInEasyPause,     StandInEasyCleanup,    StandInEasyReset,
-    StandInSlistAppend,
-    StandInSlistFreeAll, StandInMultiInit,     StandInMultiAddHandle, StandInMultiRemoveHandle,
-    StandInMultiPerform, StandInMultiInfoRead, StandInMultiTimeout,   StandInMultiPoll,
-    StandInMultiWakeup,  StandInMultiStrerror, StandInMultiCleanup,
+    StandInGlobalInit,        StandInEasyStrerror, StandInEasyInit,      StandInEasySetopt,
+    StandInEasyGetinfo,       StandInEasyPause,    StandInEasyCleanup,   StandInEasyReset,
+    StandInSlistAppend,       StandInSlistFreeAll, StandInMultiInit,     StandInMultiAddHandle,
+    StandInMultiRemoveHandle, StandInMultiPerform, StandInMultiInfoRead, StandInMultiTimeout,
+    StandInMultiPoll,         StandInMultiWakeup,  StandInMultiStrerror, StandInMultiCleanup,
 };
 
 // --- The library ---------------------------------------------------------------

@@ -1095,8 +1095,8 @@ size_t URLRequest::OnUploadRead(char* buffer, size_t length) {
     if (e.type == UploadData::TYPE_BYTES) {
       std::memcpy(buffer + copied, e.bytes.data() + upload_element_offset_, n);
     } else if (e.type == UploadData::TYPE_SHARED_BYTES) {
-      std::memcpy(buffer + copied, e.shared->data().data() + e.shared_offset + upload_element_offset_,
-                  n);
+      std::memcpy(buffer + copied,
+                  e.shared->data().data() + e.shared_offset + upload_element_offset_, n);
     } else {
       if (!upload_file_) {
         file_util::FileInfo info;

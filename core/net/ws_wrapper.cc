@@ -390,8 +390,8 @@ namespace {
 // that is the service's order.
 std::string OriginalPartHeaders(const std::string& headers, const std::string& content_type,
                                 int32 first, int32 second, int32 third, int32 fourth) {
-  return headers + "\nContent-Type:" + content_type + "\noriginal-parts:" +
-         base::IntToString(first) + "|" + base::IntToString(third) + "|" +
+  return headers + "\nContent-Type:" + content_type +
+         "\noriginal-parts:" + base::IntToString(first) + "|" + base::IntToString(third) + "|" +
          base::IntToString(second) + "|" + base::IntToString(fourth);
 }
 
