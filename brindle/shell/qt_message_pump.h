@@ -38,9 +38,13 @@ class QtMessagePump : public base::MessagePump, public MessageLoop::DestructionO
   // How much one wake-up may run before it lets Qt dispatch other events.
   struct SliceLimits {
     int max_tasks = 100;
-    // A turn of the loop holds one slice besides a paint and the input: a
-    // few milliseconds keep it well inside a frame.
-    base::TimeDelta max_time = base::TimeDelta::FromMilliseconds(4);
+    // A turn of the loop holds one slice besides a paint and the input
+    // (together a millisecond or two while the photo grid scrolls), and the
+    // slice may run past its time by the task under way then (a part of a
+    // data hand-over, about a millisecond): two milliseconds keep the whole
+    // turn far inside the ten a scroll step may take, also while the data
+    // layer floods the loop with a cold cache's records and thumbnails.
+    base::TimeDelta max_time = base::TimeDelta::FromMilliseconds(2);
   };
 
   // Made on the thread whose Qt events it uses; needs a QCoreApplication.

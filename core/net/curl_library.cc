@@ -36,6 +36,7 @@ CURLcode StandInEasySetopt(CURL*, CURLoption, ...) { return CURLE_FAILED_INIT; }
 CURLcode StandInEasyGetinfo(CURL*, CURLINFO, ...) { return CURLE_FAILED_INIT; }
 CURLcode StandInEasyPause(CURL*, int) { return CURLE_FAILED_INIT; }
 void StandInEasyCleanup(CURL*) {}
+void StandInEasyReset(CURL*) {}
 curl_slist* StandInSlistAppend(curl_slist* list, const char*) { return list; }
 void StandInSlistFreeAll(curl_slist*) {}
 CURLM* StandInMultiInit() { return reinterpret_cast<CURLM*>(&TheStandInMulti()); }
@@ -75,11 +76,11 @@ const char* StandInMultiStrerror(CURLMcode) { return "libcurl is not installed";
 CURLMcode StandInMultiCleanup(CURLM*) { return CURLM_OK; }
 
 const CurlCalls kStandIns = {
-    StandInGlobalInit,   StandInEasyStrerror,  StandInEasyInit,       StandInEasySetopt,
-    StandInEasyGetinfo,  StandInEasyPause,     StandInEasyCleanup,    StandInSlistAppend,
-    StandInSlistFreeAll, StandInMultiInit,     StandInMultiAddHandle, StandInMultiRemoveHandle,
-    StandInMultiPerform, StandInMultiInfoRead, StandInMultiTimeout,   StandInMultiPoll,
-    StandInMultiWakeup,  StandInMultiStrerror, StandInMultiCleanup,
+    StandInGlobalInit,        StandInEasyStrerror, StandInEasyInit,      StandInEasySetopt,
+    StandInEasyGetinfo,       StandInEasyPause,    StandInEasyCleanup,   StandInEasyReset,
+    StandInSlistAppend,       StandInSlistFreeAll, StandInMultiInit,     StandInMultiAddHandle,
+    StandInMultiRemoveHandle, StandInMultiPerform, StandInMultiInfoRead, StandInMultiTimeout,
+    StandInMultiPoll,         StandInMultiWakeup,  StandInMultiStrerror, StandInMultiCleanup,
 };
 
 // --- The library ---------------------------------------------------------------
@@ -114,6 +115,7 @@ Loaded Load() {
                      Find(handle, "curl_easy_getinfo", &calls.easy_getinfo) &&
                      Find(handle, "curl_easy_pause", &calls.easy_pause) &&
                      Find(handle, "curl_easy_cleanup", &calls.easy_cleanup) &&
+                     Find(handle, "curl_easy_reset", &calls.easy_reset) &&
                      Find(handle, "curl_slist_append", &calls.slist_append) &&
                      Find(handle, "curl_slist_free_all", &calls.slist_free_all) &&
                      Find(handle, "curl_multi_init", &calls.multi_init) &&

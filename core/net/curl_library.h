@@ -23,6 +23,7 @@ struct CurlCalls {
   CURLcode (*easy_getinfo)(CURL* handle, CURLINFO info, ...);
   CURLcode (*easy_pause)(CURL* handle, int bitmask);
   void (*easy_cleanup)(CURL* handle);
+  void (*easy_reset)(CURL* handle);
   curl_slist* (*slist_append)(curl_slist* list, const char* line);
   void (*slist_free_all)(curl_slist* list);
   CURLM* (*multi_init)();

@@ -57,7 +57,26 @@ CurlMessagePump::~CurlMessagePump() {
   std::set<URLRequest*> left = requests_;
   for (URLRequest* r : left) r->OnPumpDestroyed();
   requests_.clear();
+  for (CURL* easy : idle_easy_) Curl().easy_cleanup(easy);
+  idle_easy_.clear();
   if (CURLM* multi = multi_.load()) Curl().multi_cleanup(multi);
+}
+
+CURL* CurlMessagePump::TakeEasyHandle() {
+  if (idle_easy_.empty()) return Curl().easy_init();
+  CURL* easy = idle_easy_.back();
+  idle_easy_.pop_back();
+  return easy;
+}
+
+void CurlMessagePump::GiveBackEasyHandle(CURL* easy) {
+  if (!easy) return;
+  if (idle_easy_.size() >= kMaxIdleEasyHandles) {
+    Curl().easy_cleanup(easy);
+    return;
+  }
+  Curl().easy_reset(easy);
+  idle_easy_.push_back(easy);
 }
 
 CurlMessagePump* CurlMessagePump::current() { return g_current_pump; }

@@ -12,6 +12,7 @@
 #include "base/time.h"
 
 typedef void CURLM;
+typedef void CURL;
 
 namespace net {
 
@@ -61,6 +62,16 @@ class CurlMessagePump : public base::MessagePump {
 
   // The multi handle, made at the first call (the pump's thread only).
   CURLM* multi();
+
+  // Easy handles for transfers (the pump's thread only). A handle given
+  // back is reset (curl_easy_reset: no option, callback, header list or
+  // error buffer of its last transfer stays) and kept for the next
+  // transfer, up to kMaxIdleEasyHandles; its connections stay in the multi
+  // handle's cache either way. Null when libcurl cannot make one.
+  static const size_t kMaxIdleEasyHandles = 8;
+  CURL* TakeEasyHandle();
+  void GiveBackEasyHandle(CURL* easy);
+  size_t idle_easy_handles() const { return idle_easy_.size(); }
 
   // Request bookkeeping (the pump's thread only).
   void AddRequest(URLRequest* request);
@@ -116,6 +127,7 @@ class CurlMessagePump : public base::MessagePump {
   std::deque<URLRequest*> dirty_;
   std::map<std::string, int> active_per_origin_;
   std::vector<URLRequest*> waiting_;
+  std::vector<CURL*> idle_easy_;
 };
 
 }  // namespace net

@@ -372,6 +372,14 @@ class ResourceLoaderBridgeImpl : public ResourceLoaderBridge {
     params_->upload->AppendString(data);
   }
 
+  void AppendUploadSharedBytes(scoped_refptr<base::RefCountedString> bytes, uint64 offset,
+                               uint64 length) override {
+    CHECK(params_.get());
+    if (!params_) return;
+    if (!params_->upload) params_->upload = new net::UploadData;
+    params_->upload->AppendSharedBytes(std::move(bytes), offset, length);
+  }
+
   void AppendRequestHeader(const std::string& header_line) override {
     CHECK(params_.get());
     if (!params_) return;

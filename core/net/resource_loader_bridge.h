@@ -1,6 +1,7 @@
 #ifndef CORE_NET_RESOURCE_LOADER_BRIDGE_H_
 #define CORE_NET_RESOURCE_LOADER_BRIDGE_H_
 
+#include <algorithm>
 #include <string>
 
 #include "base/basictypes.h"
@@ -100,6 +101,15 @@ class ResourceLoaderBridge {
   virtual void AppendUploadString(std::string* data) {
     AppendUploadBytes(data->data(), static_cast<int>(data->size()));
     data->clear();
+  }
+  // |length| bytes of |bytes| from |offset|, sent from the block itself
+  // (which nobody changes while the request holds it). Before Start.
+  virtual void AppendUploadSharedBytes(scoped_refptr<base::RefCountedString> bytes, uint64 offset,
+                                       uint64 length) {
+    std::string copy;
+    if (bytes && offset < bytes->size())
+      copy.assign(bytes->data(), offset, std::min<uint64>(length, bytes->size() - offset));
+    AppendUploadString(&copy);
   }
 
   // A new bridge for |request_info|; the caller owns it.

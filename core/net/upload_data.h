@@ -1,7 +1,9 @@
 #ifndef CORE_NET_UPLOAD_DATA_H_
 #define CORE_NET_UPLOAD_DATA_H_
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/basictypes.h"
@@ -11,11 +13,13 @@
 
 namespace net {
 
-// A request body: an ordered list of byte blocks and file ranges. Files are
-// read while the body is sent.
+// A request body: an ordered list of byte blocks, ranges of shared byte
+// blocks and file ranges. Files are read while the body is sent; a shared
+// block is read where it is, never copied into the body, and nobody changes
+// it while a body holds it.
 class UploadData : public base::RefCountedThreadSafe<UploadData> {
  public:
-  enum Type { TYPE_BYTES, TYPE_FILE };
+  enum Type { TYPE_BYTES, TYPE_FILE, TYPE_SHARED_BYTES };
 
   struct Element {
     Type type = TYPE_BYTES;
@@ -26,6 +30,11 @@ class UploadData : public base::RefCountedThreadSafe<UploadData> {
     // When not null, the file must still carry this modification time
     // (compared to the second) or the upload fails.
     base::Time expected_file_modification_time;
+    // TYPE_SHARED_BYTES: |shared_length| bytes of |shared| from
+    // |shared_offset| (within the block).
+    scoped_refptr<base::RefCountedString> shared;
+    uint64 shared_offset = 0;
+    uint64 shared_length = 0;
   };
 
   UploadData() = default;
@@ -41,6 +50,18 @@ class UploadData : public base::RefCountedThreadSafe<UploadData> {
     Element e;
     e.type = TYPE_BYTES;
     e.bytes.swap(*bytes);
+    elements_.push_back(std::move(e));
+  }
+  // |length| bytes of |bytes| from |offset|, cut to what the block holds;
+  // the body keeps a reference instead of a copy.
+  void AppendSharedBytes(scoped_refptr<base::RefCountedString> bytes, uint64 offset,
+                         uint64 length) {
+    Element e;
+    e.type = TYPE_SHARED_BYTES;
+    const uint64 size = bytes ? bytes->size() : 0;
+    e.shared_offset = std::min(offset, size);
+    e.shared_length = std::min(length, size - e.shared_offset);
+    e.shared = std::move(bytes);
     elements_.push_back(std::move(e));
   }
   void AppendFileRange(const FilePath& path, uint64 offset, uint64 length,

@@ -325,6 +325,8 @@ int URLRequest::PrepareUpload() {
     uint64 length = 0;
     if (e.type == UploadData::TYPE_BYTES) {
       length = e.bytes.size();
+    } else if (e.type == UploadData::TYPE_SHARED_BYTES) {
+      length = e.shared_length;
     } else {
       file_util::FileInfo info;
       if (!file_util::GetFileInfo(e.file_path, &info) || info.is_directory) {
@@ -391,7 +393,8 @@ std::vector<std::string> URLRequest::BuildHeaderLines() {
 }
 
 void URLRequest::AttachTransfer() {
-  easy_ = Curl().easy_init();
+  // A handle of an earlier transfer comes reset: every option is set here.
+  easy_ = pump_->TakeEasyHandle();
   if (!easy_) {
     Fail(ERR_FAILED);
     return;
@@ -408,6 +411,10 @@ void URLRequest::AttachTransfer() {
   // Server certificates are always verified; nothing turns this off.
   Curl().easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
   Curl().easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+  // Every TLS connection is verified in a whole handshake (the callbacks
+  // below see its chain): a handle kept from an earlier transfer resumes
+  // no session of its own.
+  Curl().easy_setopt(e, CURLOPT_SSL_SESSIONID_CACHE, 0L);
   if (context_ && !context_->ca_bundle_path().empty())
     Curl().easy_setopt(e, CURLOPT_CAINFO, context_->ca_bundle_path().c_str());
   Curl().easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &URLRequest::SslCtxCallback);
@@ -516,7 +523,13 @@ void URLRequest::DetachTransfer() {
       upload_sent_ = static_cast<uint64>(sent);
     if (attached_ && pump_) Curl().multi_remove_handle(pump_->multi(), easy_);
     attached_ = false;
-    Curl().easy_cleanup(easy_);
+    // Reset as it goes back: nothing of this request (its error buffer,
+    // header list, callbacks' data) stays with the handle.
+    if (pump_) {
+      pump_->GiveBackEasyHandle(easy_);
+    } else {
+      Curl().easy_cleanup(easy_);
+    }
     easy_ = nullptr;
   }
   if (header_list_) {
@@ -1081,6 +1094,9 @@ size_t URLRequest::OnUploadRead(char* buffer, size_t length) {
     size_t n = static_cast<size_t>(std::min<uint64>(remaining, length - copied));
     if (e.type == UploadData::TYPE_BYTES) {
       std::memcpy(buffer + copied, e.bytes.data() + upload_element_offset_, n);
+    } else if (e.type == UploadData::TYPE_SHARED_BYTES) {
+      std::memcpy(buffer + copied,
+                  e.shared->data().data() + e.shared_offset + upload_element_offset_, n);
     } else {
       if (!upload_file_) {
         file_util::FileInfo info;

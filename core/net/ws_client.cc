@@ -81,6 +81,15 @@ void WSClient::SetUploadData(std::string data) {
   m_uploadData = std::move(data);
 }
 
+void WSClient::SetUploadBytes(scoped_refptr<base::RefCountedString> bytes, uint64 offset,
+                              uint64 length) {
+  CHECK(!m_delegate);
+  const uint64 size = bytes ? bytes->size() : 0;
+  m_uploadBytesOffset = std::min(offset, size);
+  m_uploadBytesLength = std::min(length, size - m_uploadBytesOffset);
+  m_uploadBytes = m_uploadBytesLength > 0 ? std::move(bytes) : nullptr;
+}
+
 void WSClient::SetPriority(int32 priority) {
   if (CHECKED(m_loaderBridge)) m_loaderBridge->SetPriority(priority);
 }
@@ -142,7 +151,7 @@ bool WSClient::EncryptData(std::string* data) {
 void WSClient::StartOnIOThread() {
   // The bridge may call us until it has reported the end of the request.
   m_ioReference = this;
-  m_hasBody = m_uploadPackage || m_uploadMessage || !m_uploadData.empty();
+  m_hasBody = m_uploadPackage || m_uploadMessage || !m_uploadData.empty() || m_uploadBytes;
 
   bool body_ok = true;
   if (m_uploadPackage) {
@@ -177,6 +186,24 @@ void WSClient::StartOnIOThread() {
       body_ok = false;
     } else {
       m_loaderBridge->AppendUploadString(&bytes);
+    }
+  }
+  if (body_ok && m_uploadBytes) {
+    scoped_refptr<base::RefCountedString> block;
+    block.swap(m_uploadBytes);
+    if (m_transferKey) {
+      // Enciphered into bytes of its own.
+      std::string bytes(block->data(), static_cast<size_t>(m_uploadBytesOffset),
+                        static_cast<size_t>(m_uploadBytesLength));
+      if (!EncryptData(&bytes)) {
+        LOG(ERROR) << "Encrypt error";
+        body_ok = false;
+      } else {
+        m_loaderBridge->AppendUploadString(&bytes);
+      }
+    } else {
+      m_loaderBridge->AppendUploadSharedBytes(std::move(block), m_uploadBytesOffset,
+                                              m_uploadBytesLength);
     }
   }
   if (!body_ok) {

@@ -89,6 +89,11 @@ class WSClient : public ResourceLoaderBridge::Peer, public base::RefCountedThrea
   void SetUploadMessage(google::protobuf::Message* message);
   void SetUploadPackage(ImagePackageSource* package);
   void SetUploadData(std::string data);
+  // Raw bytes too: |length| bytes of |bytes| from |offset|, sent from the
+  // block itself without a copy (unless the transfer key enciphers them),
+  // instead of raw bytes set with SetUploadData. Nobody may change the
+  // block while the request holds it.
+  void SetUploadBytes(scoped_refptr<base::RefCountedString> bytes, uint64 offset, uint64 length);
   // 0 (highest) to 4 (idle); 3 unless set.
   void SetPriority(int32 priority);
   // Decipher a raw reply at completion / keep a raw reply in GetResponseData.
@@ -180,6 +185,9 @@ class WSClient : public ResourceLoaderBridge::Peer, public base::RefCountedThrea
   scoped_refptr<ImagePackageSource> m_uploadPackage;
   scoped_refptr<google::protobuf::Message> m_uploadMessage;
   std::string m_uploadData;
+  scoped_refptr<base::RefCountedString> m_uploadBytes;
+  uint64 m_uploadBytesOffset = 0;
+  uint64 m_uploadBytesLength = 0;
   // The loop that called Start: every reply event runs there.
   CallerLoop m_ownerLoop;
   std::unique_ptr<ImagePackageParser> m_imagePackageParser;

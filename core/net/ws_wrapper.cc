@@ -384,19 +384,59 @@ WSWrapper::ClientRef WSWrapper::UploadPhotoDisplay(const std::string* display,
   return client;
 }
 
+namespace {
+
+// The head of an original's part: the third number goes before the second,
+// that is the service's order.
+std::string OriginalPartHeaders(const std::string& headers, const std::string& content_type,
+                                int32 first, int32 second, int32 third, int32 fourth) {
+  return headers + "\nContent-Type:" + content_type +
+         "\noriginal-parts:" + base::IntToString(first) + "|" + base::IntToString(third) + "|" +
+         base::IntToString(second) + "|" + base::IntToString(fourth);
+}
+
+}  // namespace
+
 WSWrapper::ClientRef WSWrapper::UploadPhotoOriginalPart(const std::string& content_type,
                                                         const UniqueID& photo, int32 first,
                                                         int32 second, int32 third, int32 fourth,
                                                         std::string dataPart) {
   CHECK(dataPart.size());
-  // The third number goes before the second: that is the service's order.
-  std::string headers = HeadersA() + "\nContent-Type:" + content_type +
-                        "\noriginal-parts:" + base::IntToString(first) + "|" +
-                        base::IntToString(third) + "|" + base::IntToString(second) + "|" +
-                        base::IntToString(fourth);
-  ClientRef client = Build("POST", HTTP_ROOT, "photo/original/" + photo.ToHexString(), headers,
-                           kPhotoUploadFlags, NO_KEY, net::BULK_TRANSFER);
+  ClientRef client =
+      Build("POST", HTTP_ROOT, "photo/original/" + photo.ToHexString(),
+            OriginalPartHeaders(HeadersA(), content_type, first, second, third, fourth),
+            kPhotoUploadFlags, NO_KEY, net::BULK_TRANSFER);
   client->SetUploadData(std::move(dataPart));
+  return client;
+}
+
+WSWrapper::ClientRef WSWrapper::UploadPhotoThumbnail(
+    scoped_refptr<base::RefCountedString> thumbnail, const UniqueID& photo) {
+  CHECK(thumbnail && thumbnail->size());
+  ClientRef client = Build("POST", HTTP_ROOT, "photo/thumbnail/" + photo.ToHexString(), HeadersAJ(),
+                           kPhotoUploadFlags, NO_KEY, net::BULK_TRANSFER);
+  if (thumbnail) client->SetUploadBytes(thumbnail, 0, thumbnail->size());
+  return client;
+}
+
+WSWrapper::ClientRef WSWrapper::UploadPhotoDisplay(scoped_refptr<base::RefCountedString> display,
+                                                   const UniqueID& photo) {
+  CHECK(display && display->size());
+  ClientRef client = Build("POST", HTTP_ROOT, "photo/display/" + photo.ToHexString(), HeadersAJ(),
+                           kPhotoUploadFlags, NO_KEY, net::BULK_TRANSFER);
+  if (display) client->SetUploadBytes(display, 0, display->size());
+  return client;
+}
+
+WSWrapper::ClientRef WSWrapper::UploadPhotoOriginalPart(
+    const std::string& content_type, const UniqueID& photo, int32 first, int32 second, int32 third,
+    int32 fourth, scoped_refptr<base::RefCountedString> original, uint64 offset, uint64 length) {
+  CHECK(original && length > 0 && offset < original->size());
+  ClientRef client =
+      Build("POST", HTTP_ROOT, "photo/original/" + photo.ToHexString(),
+            OriginalPartHeaders(HeadersA(), content_type, first, second, third, fourth),
+            kPhotoUploadFlags, NO_KEY, net::BULK_TRANSFER);
+  client->SetUploadBytes(std::move(original), offset, length);
   return client;
 }
 

@@ -128,6 +128,16 @@ class WSWrapper {
   ClientRef UploadPhotoOriginalPart(const std::string& content_type, const UniqueID& photo,
                                     int32 first, int32 second, int32 third, int32 fourth,
                                     std::string part);
+  // The same three, sending the bytes from the block that holds them
+  // (|length| bytes from |offset| for a part) instead of a copy.
+  ClientRef UploadPhotoThumbnail(scoped_refptr<base::RefCountedString> thumbnail,
+                                 const UniqueID& photo);
+  ClientRef UploadPhotoDisplay(scoped_refptr<base::RefCountedString> display,
+                               const UniqueID& photo);
+  ClientRef UploadPhotoOriginalPart(const std::string& content_type, const UniqueID& photo,
+                                    int32 first, int32 second, int32 third, int32 fourth,
+                                    scoped_refptr<base::RefCountedString> original, uint64 offset,
+                                    uint64 length);
 
   // Sharing, contacts and users.
   ClientRef AddAlbumSharers(Protobuf::ShareToList* list);

@@ -523,18 +523,18 @@ void PhotoUploadJob::StartRequest(int32 kind, int32 part_index) {
       client = factory->UploadPhotoMetadata(photo.get());
       break;
     }
-    case UPLOAD_THUMBNAIL:
-      client = factory->UploadPhotoThumbnail(&data->m_thumbnail->data(), id);
-      break;
-    case UPLOAD_DISPLAY: client = factory->UploadPhotoDisplay(&data->m_display->data(), id); break;
+    // The bodies go from the blocks the job holds (never changed in place:
+    // enciphering makes new ones), not from copies.
+    case UPLOAD_THUMBNAIL: client = factory->UploadPhotoThumbnail(data->m_thumbnail, id); break;
+    case UPLOAD_DISPLAY: client = factory->UploadPhotoDisplay(data->m_display, id); break;
     case UPLOAD_ORIGINAL_PART: {
-      std::string part;
-      m_partStatus.GetPartData(part_index, &part);
+      const uint64 offset =
+          static_cast<uint64>(part_index) * static_cast<uint64>(m_partStatus.part_size());
       // The factory writes "index|count|size|total" from (index, size, count, total).
-      client = factory->UploadPhotoOriginalPart(GetImageMimeType(data->m_imageType), id, part_index,
-                                                m_partStatus.part_size(), m_partStatus.part_count(),
-                                                static_cast<int32>(m_partStatus.data()->size()),
-                                                std::move(part));
+      client = factory->UploadPhotoOriginalPart(
+          GetImageMimeType(data->m_imageType), id, part_index, m_partStatus.part_size(),
+          m_partStatus.part_count(), static_cast<int32>(m_partStatus.data()->size()),
+          m_partStatus.data(), offset, static_cast<uint64>(m_partStatus.GetPartSize(part_index)));
       break;
     }
     default: CHECK(false); return;
