@@ -297,18 +297,39 @@ void OwnLibRaw::copy_bayer(unsigned short cblack[4], unsigned short* dmaxp) {
     unsigned short(*to)[4] = imgdata.image + static_cast<size_t>(row >> shrink) * sizes.iwidth;
     // The colour of a sample depends on its row and on whether its column
     // is even.
-    const int colour[2] = {fcol(row, 0), fcol(row, 1)};
-    const unsigned short black[2] = {cblack[colour[0]], cblack[colour[1]]};
-    for (int col = 0; col < columns; ++col) {
-      const int odd = col & 1;
-      unsigned short value = from[col];
-      if (value > black[odd]) {
-        value = static_cast<unsigned short>(value - black[odd]);
-        dmax = std::max(dmax, value);
-      } else {
-        value = 0;
+    const int even_colour = fcol(row, 0);
+    const int odd_colour = fcol(row, 1);
+    const unsigned short even_black = cblack[even_colour];
+    const unsigned short odd_black = cblack[odd_colour];
+    // A sample at or under its black is 0 (and 0 leaves the maximum as it
+    // is). Columns go in pairs, an even and an odd, in their order: at half
+    // size both land in one pixel.
+    const auto less_black = [](unsigned short value, unsigned short black) {
+      return static_cast<unsigned short>(value > black ? value - black : 0);
+    };
+    int col = 0;
+    if (shrink) {
+      for (; col + 1 < columns; col += 2) {
+        const unsigned short even = less_black(from[col], even_black);
+        const unsigned short odd = less_black(from[col + 1], odd_black);
+        unsigned short* pixel = to[col >> shrink];
+        pixel[even_colour] = even;
+        pixel[odd_colour] = odd;
+        dmax = std::max(dmax, std::max(even, odd));
       }
-      to[col >> shrink][colour[odd]] = value;
+    } else {
+      for (; col + 1 < columns; col += 2) {
+        const unsigned short even = less_black(from[col], even_black);
+        const unsigned short odd = less_black(from[col + 1], odd_black);
+        to[col][even_colour] = even;
+        to[col + 1][odd_colour] = odd;
+        dmax = std::max(dmax, std::max(even, odd));
+      }
+    }
+    if (col < columns) {
+      const unsigned short even = less_black(from[col], even_black);
+      to[col >> shrink][even_colour] = even;
+      dmax = std::max(dmax, even);
     }
   }
   *dmaxp = dmax;
