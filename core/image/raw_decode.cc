@@ -183,21 +183,42 @@ bool ForEachDngPiece(LibRaw* decoder, const unsigned char* data, int64_t size, P
   return true;
 }
 
+// The bytes LibRaw's reader of a DNG stored flat takes from the start of its
+// data: every row of raw_width samples of tiff_bps bits, packed from the
+// high bit down and starting on a byte (two bytes a sample at 16 bits). It
+// reads them one after another from the first strip's offset, whatever the
+// strips or tiles. 0 for any other loader.
+int64_t FlatDngBytes(LibRaw* decoder) {
+  if (!decoder->imgdata.idata.dng_version ||
+      strcmp(decoder->unpack_function_name(), "packed_dng_load_raw()") != 0) {
+    return 0;
+  }
+  const unpacker_data_t& unpacker = decoder->get_internal_data_pointer()->unpacker_data;
+  const int64_t samples =
+      static_cast<int64_t>(decoder->imgdata.sizes.raw_width) * std::max(1u, unpacker.tiff_samples);
+  const int64_t row = unpacker.tiff_bps == 16 ? samples * 2 : (samples * unpacker.tiff_bps + 7) / 8;
+  return row * decoder->imgdata.sizes.raw_height;
+}
+
 // LibRaw with a way to drop the unpacked raw data once the working image
-// holds what it needs, and with a lossless-JPEG reader of its own for the
-// common DNG layout: a mosaic of one sample a pixel without a linearisation
-// table, in tiles or one strip, each a lossless JPEG whose lines are the
-// tile's, its components side by side (see lossless_jpeg.h). That reader
-// fills the same raw buffer LibRaw's own would; any other layout is left to
-// LibRaw, and so are tiles coded as two components, which LibRaw lays out
-// its own way.
+// holds what it needs, and with readers of its own for the common DNG
+// layouts, each filling the same raw buffer LibRaw's own would:
+// - a lossless-JPEG mosaic of one sample a pixel without a linearisation
+//   table, in tiles or one strip, each a lossless JPEG whose lines are the
+//   tile's, its components side by side (see lossless_jpeg.h); tiles coded
+//   as two components are left to LibRaw, which lays them out its own way;
+// - a mosaic of one sample a pixel stored flat at 8, 12 or 16 bits, read
+//   as LibRaw reads it (FlatDngBytes), its linearisation table applied.
+// Any other layout is left to LibRaw.
 class OwnLibRaw : public LibRaw {
  public:
   // Who filled the raw data at the last unpack().
   enum class Loader {
     kLibRaw,
     kOwnDecoded,  // every piece decoded whole
-    kOwnDamaged,  // a piece's coded data is not a whole picture
+    kOwnDamaged,  // a piece's coded data is not a whole picture, or the
+                  // flat data runs past the file's end
+    kOwnFlat,     // the flat data unpacked whole
   };
 
   OwnLibRaw() : LibRaw(LIBRAW_OPTIONS_NONE) {}
@@ -218,6 +239,9 @@ class OwnLibRaw : public LibRaw {
   // lossless_jpeg.h when the file's layout is one it reads whole; answers
   // whether it will.
   bool UseOwnLosslessReader(const unsigned char* data, int64_t size);
+  // The same for a mosaic stored flat (LoadFlatData); answers whether the
+  // next unpack() will read it here.
+  bool UseOwnFlatReader(const unsigned char* data, int64_t size);
   // Puts LibRaw's own reader back, once unpack() is over.
   void RestoreLoader();
   Loader last_loader() const { return last_loader_; }
@@ -242,9 +266,12 @@ class OwnLibRaw : public LibRaw {
   };
 
   void LoadLosslessPieces();
+  void LoadFlatData();
 
   std::vector<Piece> pieces_;
   const unsigned char* data_ = nullptr;
+  int64_t data_size_ = 0;
+  int64_t flat_bytes_ = 0;  // FlatDngBytes, taken before the loader is ours
   void (LibRaw::*libraw_loader_)() = nullptr;
   Loader last_loader_ = Loader::kLibRaw;
   bool own_copy_ = true;
@@ -270,18 +297,39 @@ void OwnLibRaw::copy_bayer(unsigned short cblack[4], unsigned short* dmaxp) {
     unsigned short(*to)[4] = imgdata.image + static_cast<size_t>(row >> shrink) * sizes.iwidth;
     // The colour of a sample depends on its row and on whether its column
     // is even.
-    const int colour[2] = {fcol(row, 0), fcol(row, 1)};
-    const unsigned short black[2] = {cblack[colour[0]], cblack[colour[1]]};
-    for (int col = 0; col < columns; ++col) {
-      const int odd = col & 1;
-      unsigned short value = from[col];
-      if (value > black[odd]) {
-        value = static_cast<unsigned short>(value - black[odd]);
-        dmax = std::max(dmax, value);
-      } else {
-        value = 0;
+    const int even_colour = fcol(row, 0);
+    const int odd_colour = fcol(row, 1);
+    const unsigned short even_black = cblack[even_colour];
+    const unsigned short odd_black = cblack[odd_colour];
+    // A sample at or under its black is 0 (and 0 leaves the maximum as it
+    // is). Columns go in pairs, an even and an odd, in their order: at half
+    // size both land in one pixel.
+    const auto less_black = [](unsigned short value, unsigned short black) {
+      return static_cast<unsigned short>(value > black ? value - black : 0);
+    };
+    int col = 0;
+    if (shrink) {
+      for (; col + 1 < columns; col += 2) {
+        const unsigned short even = less_black(from[col], even_black);
+        const unsigned short odd = less_black(from[col + 1], odd_black);
+        unsigned short* pixel = to[col >> shrink];
+        pixel[even_colour] = even;
+        pixel[odd_colour] = odd;
+        dmax = std::max(dmax, std::max(even, odd));
       }
-      to[col >> shrink][colour[odd]] = value;
+    } else {
+      for (; col + 1 < columns; col += 2) {
+        const unsigned short even = less_black(from[col], even_black);
+        const unsigned short odd = less_black(from[col + 1], odd_black);
+        to[col][even_colour] = even;
+        to[col + 1][odd_colour] = odd;
+        dmax = std::max(dmax, std::max(even, odd));
+      }
+    }
+    if (col < columns) {
+      const unsigned short even = less_black(from[col], even_black);
+      to[col >> shrink][even_colour] = even;
+      dmax = std::max(dmax, even);
     }
   }
   *dmaxp = dmax;
@@ -333,11 +381,83 @@ bool OwnLibRaw::UseOwnLosslessReader(const unsigned char* data, int64_t size) {
   return true;
 }
 
+bool OwnLibRaw::UseOwnFlatReader(const unsigned char* data, int64_t size) {
+  RestoreLoader();
+  last_loader_ = Loader::kLibRaw;
+  const unpacker_data_t& unpacker = libraw_internal_data.unpacker_data;
+  const unsigned bits = unpacker.tiff_bps;
+  // One sample a pixel into the mosaic's buffer, read as plain bits (no
+  // JPEG byte stuffing), at a depth read here.
+  if (!load_raw || FlatDngBytes(this) <= 0 || unpacker.tiff_samples != 1 ||
+      unpacker.zero_after_ff || (bits != 8 && bits != 12 && bits != 16) ||
+      unpacker.data_offset < 0) {
+    return false;
+  }
+  data_ = data;
+  data_size_ = size;
+  flat_bytes_ = FlatDngBytes(this);
+  libraw_loader_ = load_raw;
+  load_raw = static_cast<void (LibRaw::*)()>(&OwnLibRaw::LoadFlatData);
+  return true;
+}
+
 void OwnLibRaw::RestoreLoader() {
   if (libraw_loader_) load_raw = libraw_loader_;
   libraw_loader_ = nullptr;
   pieces_.clear();
   data_ = nullptr;
+  data_size_ = 0;
+  flat_bytes_ = 0;
+}
+
+void OwnLibRaw::LoadFlatData() {
+  uint16_t* raw = imgdata.rawdata.raw_image;
+  if (!raw || !data_ || !libraw_loader_ || flat_bytes_ <= 0) {
+    // Not the buffer this reader fills: LibRaw reads the file itself.
+    last_loader_ = Loader::kLibRaw;
+    if (libraw_loader_) (this->*libraw_loader_)();
+    return;
+  }
+  const unpacker_data_t& unpacker = libraw_internal_data.unpacker_data;
+  const size_t width = imgdata.sizes.raw_width;
+  const size_t height = imgdata.sizes.raw_height;
+  const unsigned bits = unpacker.tiff_bps;
+  const int64_t offset = unpacker.data_offset;
+  // Where LibRaw's reader would run out of data, nothing is filled.
+  if (offset > data_size_ || data_size_ - offset < flat_bytes_) {
+    last_loader_ = Loader::kOwnDamaged;
+    return;
+  }
+  const size_t row_bytes = static_cast<size_t>(flat_bytes_) / height;
+  const bool little_endian = unpacker.order == 0x4949;
+  const unsigned short* curve = imgdata.color.curve;
+  bool linear = true;
+  for (unsigned v = 0; v < (1u << bits) && linear; ++v) linear = curve[v] == v;
+  for (size_t row = 0; row < height; ++row) {
+    const unsigned char* in = data_ + offset + row * row_bytes;
+    uint16_t* out = raw + row * width;
+    if (bits == 8) {
+      for (size_t x = 0; x < width; ++x) out[x] = in[x];
+    } else if (bits == 16) {
+      const int high = little_endian ? 1 : 0;
+      for (size_t x = 0; x < width; ++x) {
+        out[x] = static_cast<uint16_t>(in[2 * x + high] << 8 | in[2 * x + 1 - high]);
+      }
+    } else {
+      // Two samples in three bytes; an odd last one in the high half of
+      // its second byte.
+      size_t x = 0;
+      for (; x + 1 < width; x += 2, in += 3) {
+        out[x] = static_cast<uint16_t>(in[0] << 4 | in[1] >> 4);
+        out[x + 1] = static_cast<uint16_t>((in[1] & 0x0F) << 8 | in[2]);
+      }
+      if (x < width) out[x] = static_cast<uint16_t>(in[0] << 4 | in[1] >> 4);
+    }
+    if (!linear) {
+      for (size_t x = 0; x < width; ++x) out[x] = curve[out[x]];
+    }
+  }
+  last_loader_ = Loader::kOwnFlat;
 }
 
 void OwnLibRaw::LoadLosslessPieces() {
@@ -467,7 +587,8 @@ bool RawDataFits(LibRaw* decoder, const unsigned char* data, int64_t size) {
   const int64_t offset = decoder->get_internal_data_pointer()->unpacker_data.data_offset;
   if (offset < 0 || offset >= size) return false;
   const int64_t needed = NeededBytes(decoder);
-  if (size - offset < needed) return false;
+  // Flat data is read on from where it starts, whatever its strips say.
+  if (size - offset < std::max(needed, FlatDngBytes(decoder))) return false;
   bool inside = true;
   int64_t total = 0;
   const bool listed = ForEachDngPiece(decoder, data, size, [&](int64_t begin, int64_t end) {
@@ -594,7 +715,8 @@ int Unpack(RawDecoder* decoder, const unsigned char* data, int64_t size) {
   decoder->data_errors = 0;
   decoder->memory_error = false;
   decoder->used_own = false;
-  if (decoder->own_reader) decoder->raw->UseOwnLosslessReader(data, size);
+  const bool lossless = decoder->own_reader && decoder->raw->UseOwnLosslessReader(data, size);
+  if (!lossless && decoder->own_passes) decoder->raw->UseOwnFlatReader(data, size);
   decoder->raw->set_own_copy(decoder->own_passes);
   decoder->runs.Start(decoder->stream->tell());
   int rc = decoder->raw->unpack();
@@ -605,13 +727,15 @@ int Unpack(RawDecoder* decoder, const unsigned char* data, int64_t size) {
       decoder->raw->last_loader() == OwnLibRaw::Loader::kOwnDamaged) {
     return kErrorBadData;
   }
-  // The own reader decoded every piece to its end.
+  // The own reader decoded every piece to its end, or the own pass read
+  // every row of flat data.
   if (decoder->raw->last_loader() == OwnLibRaw::Loader::kOwnDecoded) {
     decoder->used_own = true;
     return LIBRAW_SUCCESS;
   }
+  if (decoder->raw->last_loader() == OwnLibRaw::Loader::kOwnFlat) return LIBRAW_SUCCESS;
   const std::vector<std::pair<int64_t, int64_t>> runs = decoder->runs.Merged();
-  if (BytesRead(runs) < NeededBytes(decoder->raw) ||
+  if (BytesRead(runs) < std::max(NeededBytes(decoder->raw), FlatDngBytes(decoder->raw)) ||
       !EveryTileRead(decoder->raw, data, size, runs)) {
     return kErrorNotWritten;
   }

@@ -82,9 +82,9 @@ bool RawHeaderFailsOnData(const unsigned char* data, int size);
 // fill the same raw data.
 void SetRawOwnLosslessReader(void* handle, bool use);
 // Whether RawDecode may do passes of LibRaw's its own, faster way where the
-// picture is one they take (true, the default: the copy of a mosaic's raw
-// data into the working image), or leaves them all to LibRaw. Both give the
-// same pixels.
+// picture is one they take (true, the default: the unpacking of a DNG's
+// mosaic stored flat, and the copy of a mosaic's raw data into the working
+// image), or leaves them all to LibRaw. Both give the same pixels.
 void SetRawOwnPasses(void* handle, bool use);
 // Whether the last RawDecode read its raw data with the own reader.
 bool RawDecodeUsedOwnReader(void* handle);

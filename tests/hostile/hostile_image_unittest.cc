@@ -1155,6 +1155,32 @@ TEST(HostileRawTest, DataCutByOneByteIsRefusedFromTheHeader) {
   }
 }
 
+// Data stored flat whose strip holds all but its last bytes, its byte count
+// agreeing: every row of samples starts on a byte, so a row of an odd
+// number of 12-bit samples takes half a byte more than its samples. It is
+// refused as damaged from the header; whole, it decodes.
+TEST(HostileRawTest, FlatDataShortOfItsLastRowIsRefusedFromTheHeader) {
+  struct Case {
+    int bits;
+    int width;
+    int height;
+  } cases[] = {{8, 95, 67}, {12, 97, 64}, {12, 61, 47}, {16, 61, 47}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.bits << " bits, " << c.width << " x " << c.height);
+    const size_t bytes = static_cast<size_t>((c.width * c.bits + 7) / 8) * c.height;
+    const std::string whole =
+        MakeStripDng(c.width, c.height, c.bits, 1, hostile_test::Noise(bytes, 31));
+    // Two bytes short: the byte that pads the file to an even size still
+    // leaves one missing.
+    const std::string shorter =
+        MakeStripDng(c.width, c.height, c.bits, 1, hostile_test::Noise(bytes - 2, 31));
+    EXPECT_FALSE(RawHeaderFailsOnData(Bytes(whole), static_cast<int>(whole.size())));
+    EXPECT_FALSE(DecodeRawImage(Bytes(whole), whole.size()).isNull());
+    EXPECT_TRUE(RawHeaderFailsOnData(Bytes(shorter), static_cast<int>(shorter.size())));
+    EXPECT_TRUE(DecodeRawImage(Bytes(shorter), shorter.size()).isNull());
+  }
+}
+
 // Garbage of 6 to 26 MB under a DNG header that claims a picture too large
 // to decode, or above the pixel limit: it cannot be that picture, and is
 // refused as damaged, never as too large, without a decode.

@@ -213,7 +213,7 @@ std::string MakeDngOver(const DngData& dng) {
   // The data goes last, as the builder's one blob: its place is the file's
   // size less its own, the same whatever the offsets say.
   auto build = [&](uint32_t base) {
-    image_test::TiffBuilder tiff(false);
+    image_test::TiffBuilder tiff(dng.big_endian);
     const int raw = tiff.AddIfd();
     tiff.AddLongs(raw, 254, {0});
     tiff.AddLongs(raw, 256, {static_cast<uint32_t>(dng.width)});
@@ -239,6 +239,7 @@ std::string MakeDngOver(const DngData& dng) {
       tiff.AddLongs(raw, 325, counts);
     }
     image_test::AddDngMosaicTags(&tiff, raw, (1u << dng.bits) - 1);
+    if (!dng.linearization.empty()) tiff.AddShorts(raw, 50712, dng.linearization);
     if (!dng.preview.empty()) {
       const int preview = tiff.AddIfd();
       tiff.AddLongs(preview, 254, {1});

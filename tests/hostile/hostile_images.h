@@ -51,6 +51,8 @@ struct DngData {
   int tile_width = 0;
   int tile_length = 0;
   std::string preview;
+  bool big_endian = false;              // the file's byte order
+  std::vector<uint16_t> linearization;  // a LinearizationTable, when given
 };
 std::string MakeDngOver(const DngData& dng);
 // The same with the data in one strip.

@@ -59,11 +59,22 @@ TEST(RawPassesTest, PixelsAsLibRawGivesThem) {
     int bits;
     int width;
     int height;
+    bool big_endian = false;
+    bool linearization = false;  // a table that maps every sample
   } cases[] = {
       {"flat, 8 bits", Kind::kFlat, 8, 96, 64},
+      {"flat, 8 bits, odd size", Kind::kFlat, 8, 95, 67},
+      {"flat, 8 bits, linearisation table", Kind::kFlat, 8, 94, 66, false, true},
       {"flat, 12 bits, odd height", Kind::kFlat, 12, 98, 63},
+      // A row of 145.5 bytes: each starts on a byte.
+      {"flat, 12 bits, odd width", Kind::kFlat, 12, 97, 64},
+      {"flat, 12 bits, odd size, big-endian file", Kind::kFlat, 12, 61, 47, true},
+      {"flat, 12 bits, linearisation table", Kind::kFlat, 12, 63, 40, false, true},
       {"flat, 16 bits", Kind::kFlat, 16, 96, 64},
       {"flat, 16 bits, odd size", Kind::kFlat, 16, 61, 47},
+      {"flat, 16 bits, big-endian file", Kind::kFlat, 16, 96, 64, true},
+      {"flat, 16 bits, odd size, big-endian file", Kind::kFlat, 16, 61, 47, true},
+      {"flat, 16 bits, linearisation table", Kind::kFlat, 16, 62, 48, false, true},
       {"lossless strip, 12 bits", Kind::kLosslessStrip, 12, 96, 64},
       {"lossless strip, 14 bits, odd size", Kind::kLosslessStrip, 14, 95, 67},
       {"lossless tiles, 14 bits", Kind::kLosslessTiles, 14, 128, 96},
@@ -76,6 +87,13 @@ TEST(RawPassesTest, PixelsAsLibRawGivesThem) {
     dng.width = c.width;
     dng.height = c.height;
     dng.bits = c.bits;
+    dng.big_endian = c.big_endian;
+    if (c.linearization) {
+      // Rising unevenly, from 3: no sample keeps its value.
+      for (uint32_t v = 0; v < (1u << c.bits); ++v) {
+        dng.linearization.push_back(static_cast<uint16_t>(3 + v - v / 8 + v * v % 7));
+      }
+    }
     const auto sample = [&](int x, int y) {
       uint32_t h = static_cast<uint32_t>(x) * 73856093u ^ static_cast<uint32_t>(y) * 19349663u;
       h ^= h >> 13;
