@@ -189,15 +189,27 @@ struct DBThread {
   BrindleThread thread;
 };
 
-// Runs |body| on the DB thread, where the manager's work runs, and waits.
-void RunOnDB(std::function<void()> body) {
+// Runs |body| on the thread |id| and waits.
+void RunOn(BrindleThread::ID id, std::function<void()> body) {
   base::WaitableEvent done(true, false);
-  BrindleThread::PostTask(BrindleThread::DB, FROM_HERE, [&] {
+  BrindleThread::PostTask(id, FROM_HERE, [&] {
     body();
     done.Signal();
   });
   done.Wait();
 }
+
+// Runs |body| on the DB thread, where the manager's work runs, and waits.
+void RunOnDB(std::function<void()> body) { RunOn(BrindleThread::DB, std::move(body)); }
+
+// The plain side's writing thread: a thread of the same kind as the cache's
+// DB thread (its own loop, its own allocator arena), so that neither side
+// writes from the benchmark's main thread.
+const BrindleThread::ID kPlainThread = BrindleThread::WORKER;
+struct PlainThread {
+  PlainThread() : thread(kPlainThread) { thread.Start(); }
+  BrindleThread thread;
+};
 
 // The cache side: |kRows| photo writes queued through the manager on the DB
 // thread, timed until the batch holding them has committed.
@@ -239,34 +251,44 @@ StepTime CacheQueuedPhotoWrites() {
   return time;
 }
 
-// The plain side: the same rows in one SQLite transaction with one prepared
-// statement, on the calling thread.
+// The plain side: the same rows in one SQLite transaction (the one batch
+// the cache commits them in) with one prepared statement, on a thread of its
+// own, through a connection opened as the cache opens its own: SQLite's
+// locks off (the connection is used on one thread), the same journal and
+// synchronous settings (SQLite's defaults, which the cache keeps).
 StepTime PlainSQLitePhotoWrites() {
   fs::path folder = FreshFolder("plain");
-  PhotoDB db;
-  db.InitAt(FilePath((folder / "photo.db").string()));
+  std::unique_ptr<PhotoDB> db;
+  RunOn(kPlainThread, [&] {
+    db = std::make_unique<PhotoDB>();
+    db->db().set_one_thread_only();
+    CHECK(db->InitAt(FilePath((folder / "photo.db").string())));
+  });
   FlushFileSystem();
   auto start = std::chrono::steady_clock::now();
-  ThreadCounters counters;
-  BENCH_COLLECT_TOGGLE();
-  const double cpu_start = ThreadCpuSeconds();
-  {
-    sql::Transaction transaction(&db.db());
-    transaction.Begin();
-    sql::Statement statement(db.db().GetUniqueStatement(kInsertPhoto));
-    for (int i = 0; i < kRows; ++i) {
-      scoped_refptr<Protobuf::Photo> photo = MakePhoto(i);
-      statement.Reset(true);
-      cache::BindPhoto(photo.get(), &statement);
-      statement.Run();
-    }
-    transaction.Commit();
-  }
-  BENCH_COLLECT_TOGGLE();
   StepTime time;
-  time.cpu = ThreadCpuSeconds() - cpu_start;
-  time.counts = counters.Read();
+  RunOn(kPlainThread, [&] {
+    ThreadCounters counters;
+    BENCH_COLLECT_TOGGLE();
+    const double cpu_start = ThreadCpuSeconds();
+    {
+      sql::Transaction transaction(&db->db());
+      CHECK(transaction.Begin());
+      sql::Statement statement(db->db().GetUniqueStatement(kInsertPhoto));
+      for (int i = 0; i < kRows; ++i) {
+        scoped_refptr<Protobuf::Photo> photo = MakePhoto(i);
+        statement.Reset(true);
+        cache::BindPhoto(photo.get(), &statement);
+        CHECK(statement.Run());
+      }
+      CHECK(transaction.Commit());
+    }
+    BENCH_COLLECT_TOGGLE();
+    time.cpu = ThreadCpuSeconds() - cpu_start;
+    time.counts = counters.Read();
+  });
   time.wall = Seconds(start);
+  RunOn(kPlainThread, [&] { db.reset(); });
   return time;
 }
 
@@ -309,6 +331,7 @@ void PrintCountsPerWrite() {
 void BM_PhotoWritesCacheVsPlain(benchmark::State& state) {
   logging::SetMinLogLevel(logging::LOG_ERROR);
   DBThread db_thread;
+  PlainThread plain_thread;
   const bool run_cache = RunsSide("cache");
   const bool run_plain = RunsSide("plain");
   if (run_cache) CacheQueuedPhotoWrites();

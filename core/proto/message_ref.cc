@@ -1,11 +1,13 @@
 #include "core/proto/message_ref.h"
 
+#include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unordered_map>
+#include <thread>
 #include <vector>
 
 #include <google/protobuf/descriptor.h>
@@ -16,46 +18,136 @@ namespace Protobuf {
 
 namespace {
 
-// The side table is split into shards so that holders of different messages
-// on different threads rarely meet on the same lock.
-constexpr size_t kShardCount = 64;
+// A lock held for a few instructions (a look-up in one shard's table): an
+// atomic flag, and a thread that finds it held gives its core away until it
+// is free. Cheaper than a mutex where, as here, it is almost never contended.
+class ShardLock {
+ public:
+  void lock() {
+    while (held_.exchange(true, std::memory_order_acquire)) {
+      while (held_.load(std::memory_order_relaxed)) std::this_thread::yield();
+    }
+  }
+  void unlock() { held_.store(false, std::memory_order_release); }
 
-struct Shard {
-  std::mutex lock;
-  std::unordered_map<const void*, int32> counts;
+ private:
+  std::atomic<bool> held_{false};
 };
 
-Shard& ShardFor(const void* key) {
+// The side table is split into shards so that holders of different messages
+// on different threads rarely meet on the same lock. Each shard is a flat
+// table (open addressing, linear probing, a removed entry's followers moved
+// back into its place): taking a count allocates nothing, but when the
+// table grows.
+constexpr size_t kShardCount = 64;
+constexpr size_t kFirstSlots = 64;
+
+uint64_t Mix(const void* key) {
+  uint64_t v = reinterpret_cast<uintptr_t>(key);
+  v ^= v >> 33;
+  v *= 0xFF51AFD7ED558CCDULL;
+  v ^= v >> 33;
+  v *= 0xC4CEB9FE1A85EC53ULL;
+  v ^= v >> 33;
+  return v;
+}
+
+class Shard {
+ public:
+  ShardLock lock;
+
+  // The count of |key|, made (at 0) when missing.
+  int32& At(const void* key, uint64_t hash) {
+    if (2 * (used_ + 1) > slots_.size()) Grow();
+    size_t i = Find(key, hash);
+    if (!slots_[i].key) {
+      slots_[i].key = key;
+      slots_[i].count = 0;
+      ++used_;
+    }
+    return slots_[i].count;
+  }
+
+  // The count of |key|; null when it has none.
+  int32* Get(const void* key, uint64_t hash) {
+    if (slots_.empty()) return nullptr;
+    size_t i = Find(key, hash);
+    return slots_[i].key ? &slots_[i].count : nullptr;
+  }
+
+  // Removes |key|, which is there.
+  void Remove(const void* key, uint64_t hash) {
+    const size_t mask = slots_.size() - 1;
+    size_t hole = Find(key, hash);
+    // Moves each follower of the run back into the hole when its home is
+    // not between the hole and where it stands, so no look-up misses it.
+    for (size_t i = (hole + 1) & mask; slots_[i].key; i = (i + 1) & mask) {
+      const size_t home = Mix(slots_[i].key) & mask;
+      if (((i - home) & mask) >= ((i - hole) & mask)) {
+        slots_[hole] = slots_[i];
+        hole = i;
+      }
+    }
+    slots_[hole].key = nullptr;
+    --used_;
+  }
+
+ private:
+  struct Slot {
+    const void* key = nullptr;
+    int32 count = 0;
+  };
+
+  // The slot of |key|, or the empty slot where it would go.
+  size_t Find(const void* key, uint64_t hash) const {
+    const size_t mask = slots_.size() - 1;
+    size_t i = hash & mask;
+    while (slots_[i].key && slots_[i].key != key) i = (i + 1) & mask;
+    return i;
+  }
+
+  void Grow() {
+    std::vector<Slot> old(std::max(kFirstSlots, 2 * slots_.size()));
+    old.swap(slots_);
+    for (const Slot& slot : old) {
+      if (slot.key) slots_[Find(slot.key, Mix(slot.key))] = slot;
+    }
+  }
+
+  std::vector<Slot> slots_;
+  size_t used_ = 0;
+};
+
+Shard& ShardFor(uint64_t hash) {
   // Never destroyed: messages may still be released by other static
   // destructors at exit.
   static Shard* shards = new Shard[kShardCount];
-  uint64_t v = reinterpret_cast<uintptr_t>(key);
-  v ^= v >> 29;
-  v *= 0x9E3779B97F4A7C15ULL;
-  return shards[(v >> 40) % kShardCount];
+  return shards[hash >> 58];
 }
+static_assert(kShardCount == 64, "ShardFor takes the hash's top 6 bits");
 
 }  // namespace
 
 void AddRefMessage(const google::protobuf::MessageLite* message) {
   if (!message) return;
-  Shard& shard = ShardFor(message);
-  std::lock_guard<std::mutex> hold(shard.lock);
-  ++shard.counts[message];
+  const uint64_t hash = Mix(message);
+  Shard& shard = ShardFor(hash);
+  std::lock_guard<ShardLock> hold(shard.lock);
+  ++shard.At(message, hash);
 }
 
 void ReleaseMessage(const google::protobuf::MessageLite* message) {
   if (!message) return;
   bool last = false;
   {
-    Shard& shard = ShardFor(message);
-    std::lock_guard<std::mutex> hold(shard.lock);
-    auto it = shard.counts.find(message);
-    bool referenced = it != shard.counts.end();
-    CHECK(referenced) << "release of a message without a reference";
-    if (!referenced) return;
-    if (--it->second == 0) {
-      shard.counts.erase(it);
+    const uint64_t hash = Mix(message);
+    Shard& shard = ShardFor(hash);
+    std::lock_guard<ShardLock> hold(shard.lock);
+    int32* count = shard.Get(message, hash);
+    CHECK(count) << "release of a message without a reference";
+    if (!count) return;
+    if (--*count == 0) {
+      shard.Remove(message, hash);
       last = true;
     }
   }
@@ -65,10 +157,11 @@ void ReleaseMessage(const google::protobuf::MessageLite* message) {
 
 int32 GetMessageRefCount(const google::protobuf::MessageLite* message) {
   if (!message) return 0;
-  Shard& shard = ShardFor(message);
-  std::lock_guard<std::mutex> hold(shard.lock);
-  auto it = shard.counts.find(message);
-  return it == shard.counts.end() ? 0 : it->second;
+  const uint64_t hash = Mix(message);
+  Shard& shard = ShardFor(hash);
+  std::lock_guard<ShardLock> hold(shard.lock);
+  const int32* count = shard.Get(message, hash);
+  return count ? *count : 0;
 }
 
 google::protobuf::Message* NewMessageByTypeName(const std::string& type_name) {
