@@ -33,6 +33,7 @@
 #include "brindle/gui/tasks/task_page.h"
 #include "brindle/gui/themes/ui_texts.h"
 #include "core/net/network_retry.h"
+#include "core/sync/sync_manager.h"
 #include "gtest/gtest.h"
 #include "tests/gui_common/live_data_layer_test.h"
 #include "tests/image/test_images.h"
@@ -336,7 +337,9 @@ TEST_F(WaitingWordsLiveTest, TheLinesFollowWhatIsKnownWhenOnlyOneConnectionBreak
     breaks.Mend();
     const int64 mended = clock_.now_ms();
     const auto went_on = [&] {
-      const bool done = sync ? mine->FindAlbumRow(Id(AlbumOf(c))) != nullptr
+      // The sync's run is over, not only begun: the next row starts one.
+      const bool done = sync ? mine->FindAlbumRow(Id(AlbumOf(c))) != nullptr &&
+                                   !Brindle::SyncManager::GetInstance()->running()
                              : Uploaded() == uploaded_before + kPhotos;
       return done && AlbumPagesLine().isEmpty() && LeftPanelLine().isEmpty() &&
              TasksLine().isEmpty();
