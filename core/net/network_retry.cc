@@ -36,12 +36,22 @@ enum class Cause {
   kErrors,    // the service answered errors (5xx, replies that make no sense)
 };
 
+// What wakes a waiter.
+enum class Wakes {
+  kAnswer,  // any answer
+  kReturn,  // the network's return: the first answer after the service was
+            // found unreachable
+  kChange,  // Trouble() other than the waiter's |known|; such a waiter
+            // brings no probe
+};
+
 struct Waiter {
   tracked_objects::Location from_here;
   CallerLoop loop;
   base::OnceClosure wake;
-  // Woken only by the network's return, not by any answer.
-  bool on_return = false;
+  Wakes wakes = Wakes::kAnswer;
+  // For kChange: the trouble it knows of.
+  WaitReason known = WaitReason::kNone;
   // Set for a waiter that may be called off: it waits while |alive| lives.
   bool has_token = false;
   std::weak_ptr<const void> alive;
@@ -74,11 +84,35 @@ struct AnswerState {
   bool probe_on_its_way = false;
   bool timer_waits = false;
 
+  // Something waits on the service (a waiter of a change only watches).
   bool HasLiveWaiter() const {
     for (const Waiter& waiter : waiting) {
-      if (!waiter.Gone()) return true;
+      if (waiter.wakes != Wakes::kChange && !waiter.Gone()) return true;
     }
     return false;
+  }
+  WaitReason Trouble() const {
+    if (reach == Reach::kReachable) return WaitReason::kNone;
+    return cause == Cause::kErrors ? WaitReason::kServiceErrors : WaitReason::kNetwork;
+  }
+  // Moves into |woken| the waiters that the state now wakes (|answered|: an
+  // answer came, |returned|: the network's return), and those gone.
+  void TakeWoken(bool answered, bool returned, std::vector<Waiter>* woken) {
+    const WaitReason trouble = Trouble();
+    for (auto it = waiting.begin(); it != waiting.end();) {
+      bool wakes = it->Gone();
+      switch (it->wakes) {
+        case Wakes::kAnswer: wakes = wakes || answered; break;
+        case Wakes::kReturn: wakes = wakes || (answered && returned); break;
+        case Wakes::kChange: wakes = wakes || trouble != it->known; break;
+      }
+      if (wakes) {
+        woken->push_back(std::move(*it));
+        it = waiting.erase(it);
+      } else {
+        ++it;
+      }
+    }
   }
   void EndRound() {
     ++round;
@@ -93,6 +127,26 @@ AnswerState& State() {
   // Never destroyed: requests may end on any thread until the very end.
   static AnswerState* state = new AnswerState;
   return *state;
+}
+
+// Posts what |woken| holds, outside the lock; a closure whose loop has
+// ended, or that was called off, is dropped here.
+void Wake(std::vector<Waiter>* woken) {
+  for (Waiter& waiter : *woken) {
+    if (!waiter.Gone()) waiter.loop.Post(waiter.from_here, std::move(waiter.wake));
+  }
+  woken->clear();
+}
+
+// Wakes the waiters of a change in Trouble() (and drops those gone).
+void TellChange() {
+  std::vector<Waiter> woken;
+  {
+    AnswerState& state = State();
+    std::lock_guard<std::mutex> hold(state.mutex);
+    state.TakeWoken(false, false, &woken);
+  }
+  Wake(&woken);
 }
 
 std::atomic<bool> g_network_down{false};
@@ -217,6 +271,7 @@ void Probe::Unanswered(Cause cause) {
     }
     token = state.round_token;
   }
+  TellChange();
   if (m_armedRound != m_round) ArmTimer(m_round, token);
 }
 
@@ -259,6 +314,7 @@ void Probe::Due(uint64 round) {
       }
     }
   }
+  TellChange();
   Send(round);
 }
 
@@ -269,24 +325,32 @@ void Probe::Drop() {
   m_armedRound = 0;
 }
 
+// A waiter on the calling thread's loop, called off once |alive| (when
+// given) has expired.
+Waiter WaiterHere(const tracked_objects::Location& from_here, base::OnceClosure wake, Wakes wakes,
+                  std::weak_ptr<const void> alive = std::weak_ptr<const void>()) {
+  Waiter waiter;
+  waiter.from_here = from_here;
+  waiter.loop = CallerLoop::Current();
+  waiter.wake = std::move(wake);
+  waiter.wakes = wakes;
+  waiter.has_token = wakes != Wakes::kAnswer;
+  waiter.alive = std::move(alive);
+  return waiter;
+}
+
 bool AddWaiter(Waiter waiter) {
   if (!waiter.loop) return false;
-  std::vector<Waiter> gone;
+  std::vector<Waiter> woken;
   {
     AnswerState& state = State();
     std::lock_guard<std::mutex> hold(state.mutex);
     // Waiters of loops that have ended, or called off, would wait for ever:
-    // they go now.
-    for (auto it = state.waiting.begin(); it != state.waiting.end();) {
-      if (it->Gone()) {
-        gone.push_back(std::move(*it));
-        it = state.waiting.erase(it);
-      } else {
-        ++it;
-      }
-    }
+    // they go now, and so does a waiter of a change that came already.
     state.waiting.push_back(std::move(waiter));
+    state.TakeWoken(false, false, &woken);
   }
+  Wake(&woken);
   Kick();
   return true;
 }
@@ -306,6 +370,7 @@ void PutInDoubt(Cause cause) {
       state.cause = cause;
     }
   }
+  TellChange();
   Kick();
 }
 
@@ -344,23 +409,12 @@ void ServiceAnswers::NoteRequestEnded(int status_code, const net::URLRequestStat
     returned = state.reach == Reach::kUnreachable;
     state.reach = Reach::kReachable;
     if (state.busy) state.EndRound();
-    for (auto it = state.waiting.begin(); it != state.waiting.end();) {
-      if (!it->on_return || returned || it->Gone()) {
-        woken.push_back(std::move(*it));
-        it = state.waiting.erase(it);
-      } else {
-        ++it;
-      }
-    }
+    state.TakeWoken(true, returned, &woken);
   }
   // Requests sent while the network dropped what was sent wait on dead
   // connections: they go again now, before the work woken here adds more.
   if (returned) net::CurlMessagePump::ServiceReturned(heard_before);
-  // Posted outside the lock; a closure whose loop has ended, or that was
-  // called off, is dropped here.
-  for (Waiter& waiter : woken) {
-    if (!waiter.Gone()) waiter.loop.Post(waiter.from_here, std::move(waiter.wake));
-  }
+  Wake(&woken);
 }
 
 // static
@@ -383,8 +437,7 @@ bool ServiceAnswers::ServiceUnreachable() {
 WaitReason ServiceAnswers::Trouble() {
   AnswerState& state = State();
   std::lock_guard<std::mutex> hold(state.mutex);
-  if (state.reach == Reach::kReachable) return WaitReason::kNone;
-  return state.cause == Cause::kErrors ? WaitReason::kServiceErrors : WaitReason::kNetwork;
+  return state.Trouble();
 }
 
 // static
@@ -401,23 +454,21 @@ WaitReason ServiceAnswers::ReasonFor(FailureKind kind) {
 // static
 bool ServiceAnswers::WaitForAnswer(const tracked_objects::Location& from_here,
                                    base::OnceClosure wake) {
-  Waiter waiter;
-  waiter.from_here = from_here;
-  waiter.loop = CallerLoop::Current();
-  waiter.wake = std::move(wake);
-  return AddWaiter(std::move(waiter));
+  return AddWaiter(WaiterHere(from_here, std::move(wake), Wakes::kAnswer));
 }
 
 // static
 bool ServiceAnswers::WaitForReturn(const tracked_objects::Location& from_here,
                                    base::OnceClosure wake, std::weak_ptr<const void> alive) {
-  Waiter waiter;
-  waiter.from_here = from_here;
-  waiter.loop = CallerLoop::Current();
-  waiter.wake = std::move(wake);
-  waiter.on_return = true;
-  waiter.has_token = true;
-  waiter.alive = std::move(alive);
+  return AddWaiter(WaiterHere(from_here, std::move(wake), Wakes::kReturn, std::move(alive)));
+}
+
+// static
+bool ServiceAnswers::WaitForTroubleOtherThan(const tracked_objects::Location& from_here,
+                                             WaitReason known, base::OnceClosure wake,
+                                             std::weak_ptr<const void> alive) {
+  Waiter waiter = WaiterHere(from_here, std::move(wake), Wakes::kChange, std::move(alive));
+  waiter.known = known;
   return AddWaiter(std::move(waiter));
 }
 
@@ -600,10 +651,33 @@ int64 NetworkRetry::Arm(const tracked_objects::Location& from_here, base::OnceCl
   if (on_return)
     ServiceAnswers::WaitForReturn(
         from_here, [weak]() { Fire(weak, kReturn); }, alive);
+  JudgeReason();
   return delay_ms;
 }
 
 void NetworkRetry::Cancel() { pending_.reset(); }
+
+void NetworkRetry::JudgeReason() {
+  // Read first: a change after it wakes the watch below at once.
+  const WaitReason known = ServiceAnswers::Trouble();
+  reason_ = ServiceAnswers::ReasonFor(kind_);
+  // A refusal is the service's word, whatever its state.
+  if (!FailurePasses(kind_)) return;
+  std::weak_ptr<Pending> weak = pending_;
+  std::weak_ptr<const void> alive = pending_;
+  ServiceAnswers::WaitForTroubleOtherThan(
+      FROM_HERE, known, [weak]() { Rejudge(weak); }, alive);
+}
+
+// static
+void NetworkRetry::Rejudge(const std::weak_ptr<Pending>& weak) {
+  std::shared_ptr<Pending> pending = weak.lock();
+  if (!pending || pending->owner->pending_ != pending) return;
+  NetworkRetry* owner = pending->owner;
+  const WaitReason before = owner->reason_;
+  owner->JudgeReason();
+  if (owner->reason_ != before) owner->reason_told_.Run(owner->reason_);
+}
 
 // static
 void NetworkRetry::Fire(const std::weak_ptr<Pending>& weak, Wake wake) {

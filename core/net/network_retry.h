@@ -49,6 +49,7 @@
 #include "base/once_callback.h"
 #include "base/once_closure.h"
 #include "base/ref_counted.h"
+#include "base/repeating_callback.h"
 #include "base/retry_backoff.h"
 #include "core/runtime/wait_reason.h"
 
@@ -156,6 +157,13 @@ class ServiceAnswers {
   // dropped) when the thread runs no loop.
   static bool WaitForReturn(const tracked_objects::Location& from_here, base::OnceClosure wake,
                             std::weak_ptr<const void> alive);
+  // Runs |wake| on the calling thread's loop once Trouble() is other than
+  // |known| (at once when it already is): the probe's verdict, an answer or
+  // a failure changed what the service's state says. Dropped unrun when the
+  // loop has ended, or once |alive| has expired; it never brings a probe.
+  // False (and |wake| dropped) when the thread runs no loop.
+  static bool WaitForTroubleOtherThan(const tracked_objects::Location& from_here, WaitReason known,
+                                      base::OnceClosure wake, std::weak_ptr<const void> alive);
 
   // The data layer's start, on the loop the probes run on (the Worker):
   // while anything waits on the network and the service is not known to
@@ -248,9 +256,15 @@ class NetworkRetry {
 
   // A retry is waiting.
   bool waiting() const { return pending_ != nullptr; }
-  // What the waiting retry waits for (kNone when none waits).
-  WaitReason reason() const {
-    return waiting() ? ServiceAnswers::ReasonFor(kind_) : WaitReason::kNone;
+  // What the waiting retry waits for (kNone when none waits): judged when it
+  // is scheduled, and again whenever the service's state changes while it
+  // waits (ServiceAnswers::Trouble).
+  WaitReason reason() const { return waiting() ? reason_ : WaitReason::kNone; }
+  // |tell| hears reason() each time it is judged anew while a retry waits,
+  // on the thread that scheduled it: the owner tells the screens again. Not
+  // at the scheduling itself, which the owner tells along with the wait.
+  void set_reason_told(base::RepeatingCallback<void(WaitReason)> tell) {
+    reason_told_ = std::move(tell);
   }
 
   // The longest pause between two tries of work whose own requests meet
@@ -274,11 +288,19 @@ class NetworkRetry {
   // Runs the waiting retry of |pending| (woken by |wake|), when it is still
   // the one waiting and may run now.
   static void Fire(const std::weak_ptr<Pending>& pending, Wake wake);
+  // Judges reason() for the waiting retry, and judges it again at the next
+  // change of the service's state.
+  void JudgeReason();
+  // The service's state changed while |pending| waited: reason() is judged
+  // anew, and told when it changed.
+  static void Rejudge(const std::weak_ptr<Pending>& pending);
 
   base::RetryBackoff backoff_;
   int tries_ = 0;
-  // The kind of the failure the waiting retry is for.
+  // The kind of the failure the waiting retry is for, and what it waits for.
   FailureKind kind_ = FailureKind::kNone;
+  WaitReason reason_ = WaitReason::kNone;
+  base::RepeatingCallback<void(WaitReason)> reason_told_;
   std::shared_ptr<Pending> pending_;
 
   DISALLOW_COPY_AND_ASSIGN(NetworkRetry);

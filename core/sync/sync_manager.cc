@@ -20,7 +20,14 @@ SyncManager::SyncManager(const SyncParts& parts)
       m_running(false),
       m_serviceRetry(kServiceFailurePolicy),
       m_serviceFailureTold(false),
-      m_stopped(false) {}
+      m_stopped(false) {
+  // What a wait through trouble waits for is told again whenever it is
+  // judged anew (the probe's verdict, an answer), not only at the failure.
+  m_retry.set_reason_told([this](WaitReason reason) {
+    PostToHub(m_parts.hub, FROM_HERE, &EventNotification::NotifyWaitReason, WaitingWork::kSync,
+              reason);
+  });
+}
 
 SyncManager::~SyncManager() {}
 

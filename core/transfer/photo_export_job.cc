@@ -340,7 +340,9 @@ bool PhotoExportJob::RetryFetchLater(PhotoExportSource::FetchEnd end) {
                                ? FailureKind::kNetwork
                                : FailureKind::kServiceErrors;
   // The retry runs on this thread and never after the job (its owner) is
-  // gone.
+  // gone; so does the telling of what it waits for, again whenever that is
+  // judged anew (the probe's verdict, an answer).
+  m_troubleRetry.set_reason_told([this](WaitReason) { SetWaitingForRetry(m_waitingForRetry); });
   const int64 delay_ms = m_troubleRetry.ScheduleThroughTrouble(
       FROM_HERE,
       [this, wait] {

@@ -581,6 +581,8 @@ void PhotoImporter::OnCollectionNotSettled(const UniqueID& collection, bool refu
   AlbumWait& wait = m_albumWaits[collection];
   if (!wait.retry) {
     wait.retry = std::make_unique<NetworkRetry>();
+    // Told again whenever what it waits for is judged anew.
+    wait.retry->set_reason_told([this](WaitReason) { TellWaiting(waiting_for_retry()); });
     wait.importer = asking->collection_importer();
   }
   TellWaiting(before);

@@ -121,7 +121,13 @@ PhotoUploadJob::PhotoUploadJob(Host* host, const TransferParts& parts)
       m_retryCount(0),
       m_didThumbnailFinish(false),
       m_didDisplayFinish(false),
-      m_didOriginalFinish(false) {}
+      m_didOriginalFinish(false) {
+  // The queue hears again what the round waits for whenever that is judged
+  // anew (the probe's verdict, an answer).
+  m_retry.set_reason_told([this](WaitReason) {
+    if (waiting_for_retry()) m_host->OnUploadWaiting(this, true);
+  });
+}
 
 PhotoUploadJob::~PhotoUploadJob() {
   for (size_t i = 0; i < m_uploading.size(); ++i) m_uploading[i]->Detach();

@@ -86,17 +86,10 @@ net::LowSpeedLimit Pace(int64 bytes_per_second, int64 period_ms) {
 }
 
 // Takes every chunk at once and records how the request ended.
-class EndPeer : public ResourceLoaderBridge::Peer {
+class EndPeer : public transport_test::QuietPeer {
  public:
   EndPeer() : completed_(true, false) {}
 
-  void OnUploadProgress(uint64, uint64) override {}
-  bool OnReceivedRedirect(const GURL&, const Transfer::ResourceResponseInfo&, bool*,
-                          GURL*) override {
-    return false;
-  }
-  void OnReceivedResponse(const Transfer::ResourceResponseInfo&) override {}
-  void OnDownloadedData(int) override {}
   void OnReceivedData(const char*, int length) override {
     if (received_ == 0 && on_first_data_) on_first_data_();
     received_ += length;
@@ -110,7 +103,6 @@ class EndPeer : public ResourceLoaderBridge::Peer {
     status_ = status;
     completed_.Signal();
   }
-  void OnSSLCertificateError(Transfer::SSLErrorHandler*) override {}
 
   // A body for the request.
   void set_upload(const std::string& body) { upload_ = body; }

@@ -18,6 +18,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -205,6 +206,26 @@ class Outage {
   int64_t held_ = 0;
   int64_t let_go_ = 0;
 };
+
+// A way an outage fails the requests it hits, for the tables of cases.
+struct OutageKind {
+  const char* name;
+  std::function<void(Outage*)> begin;
+};
+
+// The service answers every request hit with an error of its own: the
+// connection carries an answer, only not a good one.
+inline const OutageKind kServiceErrorKinds[] = {
+    {"500", [](Outage* outage) { outage->Refuse(500); }},
+    {"503", [](Outage* outage) { outage->Refuse(503); }},
+    {"an odd 200", [](Outage* outage) { outage->AnswerOddly(); }},
+};
+// Those, and every connection breaking off before its answer.
+inline std::vector<OutageKind> ServiceErrorAndResetKinds() {
+  std::vector<OutageKind> kinds(std::begin(kServiceErrorKinds), std::end(kServiceErrorKinds));
+  kinds.push_back({"resets", [](Outage* outage) { outage->Cut(); }});
+  return kinds;
+}
 
 // Requests lost on silent connections stay lost however long a test takes:
 // no limit of their own ends them (a stall of an hour, no low-speed limit,

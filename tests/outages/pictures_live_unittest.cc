@@ -37,19 +37,9 @@ const int64 kAlice = 42;
 const int64 kStepMs = 60000;
 
 // The failures the service can answer with.
-struct Kind {
-  const char* name;
-  std::function<void(Outage*)> begin;
-};
-
-const Kind kKinds[] = {
-    {"500", [](Outage* outage) { outage->Refuse(500); }},
-    {"503", [](Outage* outage) { outage->Refuse(503); }},
-    {"resets", [](Outage* outage) { outage->Cut(); }},
-    {"an odd 200", [](Outage* outage) { outage->AnswerOddly(); }},
-};
+const std::vector<outage_test::OutageKind> kKinds = outage_test::ServiceErrorAndResetKinds();
 const int64 kLasting[] = {12000, kHourMs};
-constexpr size_t kCases = std::size(kKinds) * std::size(kLasting);
+const size_t kCases = kKinds.size() * std::size(kLasting);
 
 // Hears the covers made and the thumbnails given up on.
 class Reports : public ThumbCacheObserver {
@@ -194,7 +184,7 @@ TEST_F(PicturesLiveTest, PicturesWaitOutTheServicesErrorsAndResetsAndComeBackWit
   AlbumsModel* albums = root()->modules()->GetAlbumsModel();
   const int page = 0;
   size_t c = 0;
-  for (const Kind& kind : kKinds) {
+  for (const outage_test::OutageKind& kind : kKinds) {
     for (int64 lasting : kLasting) {
       SCOPED_TRACE(std::string(kind.name) + " for " + std::to_string(lasting / 1000) + " s");
       const std::vector<UniqueID> screen = Screen(c);

@@ -29,17 +29,10 @@ using transport_test::TransportEnvironment;
 fake::FakeService* service() { return TransportEnvironment::service(); }
 
 // Keeps the body handed over and the order of what it heard.
-class BodyPeer : public ResourceLoaderBridge::Peer {
+class BodyPeer : public transport_test::QuietPeer {
  public:
   BodyPeer() : completed_(true, false) {}
 
-  void OnUploadProgress(uint64, uint64) override {}
-  bool OnReceivedRedirect(const GURL&, const Transfer::ResourceResponseInfo&, bool*,
-                          GURL*) override {
-    return false;
-  }
-  void OnReceivedResponse(const Transfer::ResourceResponseInfo&) override {}
-  void OnDownloadedData(int) override {}
   void OnReceivedData(const char*, int) override {
     // Read on from a task of its own, as the bridge asks.
     MessageLoop::current()->PostTask(FROM_HERE, [this] {
@@ -61,7 +54,6 @@ class BodyPeer : public ResourceLoaderBridge::Peer {
     }
     completed_.Signal();
   }
-  void OnSSLCertificateError(Transfer::SSLErrorHandler*) override {}
 
   void set_bridge(ResourceLoaderBridge* bridge) {
     std::lock_guard<std::mutex> lock(bridge_mutex_);

@@ -32,6 +32,21 @@ void RunOnIOThread(std::function<void()> task);
 // (twice, so that what those tasks queued has run too).
 void FlushIOThread();
 
+// A peer for a test that listens only to the body and the end: every other
+// report is taken and let be (a redirect is not followed, a certificate
+// error is not answered).
+class QuietPeer : public Transfer::ResourceLoaderBridge::Peer {
+ public:
+  void OnUploadProgress(uint64, uint64) override {}
+  bool OnReceivedRedirect(const GURL&, const Transfer::ResourceResponseInfo&, bool*,
+                          GURL*) override {
+    return false;
+  }
+  void OnReceivedResponse(const Transfer::ResourceResponseInfo&) override {}
+  void OnDownloadedData(int) override {}
+  void OnSSLCertificateError(Transfer::SSLErrorHandler*) override {}
+};
+
 // The description of a request.
 inline Transfer::ResourceLoaderBridge::RequestInfo MakeInfo(
     const std::string& method, const std::string& url, const std::string& headers = std::string(),
