@@ -6,10 +6,12 @@
 #include <QDBusConnection>
 
 #include "base/logging.h"
+#include "base/session_bus.h"
 
 SessionBusWarmup::SessionBusWarmup() {
   // Thread 0 has made the application, so it is Qt's main thread.
   CHECK(QCoreApplication::instance());
+  if (!base::HasSessionBus()) return;
   thread_ = std::thread([] {
     pthread_setname_np(pthread_self(), "SessionBus");
     // Qt keeps the connection, made or failed, for the process.

@@ -14,9 +14,13 @@
 // QDBusConnection::sessionBus() whatever thread asks, and keeps a failed
 // one too: a later ask gets the same answer at once. The bridge then uses
 // the made connection exactly as if it had made it itself, so accessibility
-// works as before where the desktop has a bus. Where none is (no
-// DBUS_SESSION_BUS_ADDRESS), the bus library tries to launch one, which
-// forks and searches the PATH: that is what this takes off thread 0.
+// works as before where the desktop has a bus.
+//
+// Only where a bus is there to connect to (base::HasSessionBus()): where
+// none is, the bus library would fork the process to launch one, and a
+// fork beside the start-up's busy threads can leave the child, and this
+// thread, waiting forever (see base/session_bus.h). Then nothing is made
+// here and Finish() has nothing to wait for.
 //
 // Made right after the QApplication, never before: Qt takes the first
 // thread that uses it for the program's main thread, and that must be
@@ -28,6 +32,9 @@ class SessionBusWarmup {
   ~SessionBusWarmup();
 
   void Finish();
+
+  // Whether a connection is being made, or was.
+  bool started() const { return thread_.joinable(); }
 
  private:
   std::thread thread_;

@@ -1,13 +1,12 @@
 #include "core/account/password_keyring.h"
 
 #include <dlfcn.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <string>
 #include <type_traits>
 
 #include "base/logging.h"
+#include "base/session_bus.h"
 
 // Last, so that glib's macros reach none of our headers.
 #include <libsecret/secret.h>
@@ -47,16 +46,6 @@ const SecretSchema kSchema = {"org.brindle.Password",
                               nullptr,
                               nullptr};
 
-// Whether a session bus can be reached without starting one.
-bool HasSessionBus() {
-  const char* address = getenv("DBUS_SESSION_BUS_ADDRESS");
-  if (address && *address) return true;
-  const char* runtime = getenv("XDG_RUNTIME_DIR");
-  if (!runtime || !*runtime) return false;
-  std::string bus = std::string(runtime) + "/bus";
-  return access(bus.c_str(), F_OK) == 0;
-}
-
 void LogError(const char* what, GError* error, ErrorFreeFn error_free) {
   if (!error) return;
   LOG(WARNING) << what << ": the keyring reported error " << error->code;
@@ -87,7 +76,7 @@ SecretServiceKeyring::Library* SecretServiceKeyring::GetLibrary() {
   base::AutoLock lock(m_lock);
   if (m_tried) return m_library;
   m_tried = true;
-  if (!HasSessionBus()) {
+  if (!base::HasSessionBus()) {
     LOG(WARNING) << "No session bus: no keyring is reachable, passwords are not remembered.";
     return nullptr;
   }
