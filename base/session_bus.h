@@ -8,13 +8,21 @@ namespace base {
 // runtime folder holds its socket ($XDG_RUNTIME_DIR/bus).
 //
 // Where neither is, the bus library falls back to launching a bus of its
-// own: it forks the process and runs a launcher found on the PATH, then
-// waits for the launcher's answer. The program never asks for that. A fork
-// of a process whose other threads are busy is only safe for what runs in
-// the child when every lock it takes was free at the fork, which a
-// sanitizer's allocator does not promise: the child can wait forever, and
-// so does the thread waiting for its answer.
+// own: it forks the process and runs a launcher, then waits for the
+// launcher's answer.
 bool HasSessionBus();
+
+// Whether a child forked while other threads allocate may allocate until it
+// runs its program. glibc's allocator takes part in fork (its locks are
+// taken around it and made free in the child); the address sanitizer's
+// allocator of this toolchain does not, so in such a build the child can
+// wait forever on a lock another thread held at the fork, and so does the
+// thread waiting for the child's answer.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kForkBesideBusyThreadsIsSafe = false;
+#else
+inline constexpr bool kForkBesideBusyThreadsIsSafe = true;
+#endif
 
 }  // namespace base
 

@@ -11,7 +11,7 @@
 SessionBusWarmup::SessionBusWarmup() {
   // Thread 0 has made the application, so it is Qt's main thread.
   CHECK(QCoreApplication::instance());
-  if (!base::HasSessionBus()) return;
+  if (!base::HasSessionBus() && !base::kForkBesideBusyThreadsIsSafe) return;
   thread_ = std::thread([] {
     pthread_setname_np(pthread_self(), "SessionBus");
     // Qt keeps the connection, made or failed, for the process.

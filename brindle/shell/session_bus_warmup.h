@@ -16,11 +16,11 @@
 // the made connection exactly as if it had made it itself, so accessibility
 // works as before where the desktop has a bus.
 //
-// Only where a bus is there to connect to (base::HasSessionBus()): where
-// none is, the bus library would fork the process to launch one, and a
-// fork beside the start-up's busy threads can leave the child, and this
-// thread, waiting forever (see base/session_bus.h). Then nothing is made
-// here and Finish() has nothing to wait for.
+// Where no bus is there to connect to (base::HasSessionBus()), the bus
+// library forks the process to launch one, the ask thread 0 would otherwise
+// wait for. Where such a fork beside the start-up's busy threads is not safe
+// for the child (base::kForkBesideBusyThreadsIsSafe), nothing is asked here
+// and the bridge asks when it first needs the bus, as it did before.
 //
 // Made right after the QApplication, never before: Qt takes the first
 // thread that uses it for the program's main thread, and that must be
@@ -32,9 +32,6 @@ class SessionBusWarmup {
   ~SessionBusWarmup();
 
   void Finish();
-
-  // Whether a connection is being made, or was.
-  bool started() const { return thread_.joinable(); }
 
  private:
   std::thread thread_;

@@ -1,15 +1,15 @@
-// Where the desktop has no session bus, the program starts none: the
-// start-up's warm-up connects to a bus only where one is there, so the bus
-// library is never asked to fork the process for a launcher. A fork beside
-// the start-up's busy threads can leave the child waiting forever on a lock
-// held at the fork, and the program then hung at its end waiting for the
-// warm-up.
+// Where the desktop has no session bus, the bus library launches one when
+// asked: it forks the process and runs a launcher. The start-up's warm-up
+// asks off thread 0 only where such a fork beside busy threads is safe for
+// the child; in the address sanitizer's build it is not (the child waited
+// forever on an allocator lock held at the fork, and the program hung at
+// its end waiting for the warm-up), and there nothing is asked.
 //
 // In a process of its own (Qt keeps one session-bus connection for the
 // process): no bus address in the environment, a runtime folder with no bus
-// in it, an X display (run_on_xvfb.sh: where the bus library looks for a
-// launcher), and a launcher of the test's own first on the PATH that leaves
-// a mark when run.
+// in it, an X display (run_on_xvfb.sh: the bus library launches only for
+// one), and a launcher of the test's own first on the PATH that leaves a
+// mark when run.
 
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -32,13 +32,13 @@ std::string LauncherMark() { return g_folder + "/launcher-ran"; }
 
 bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
-TEST(NoSessionBusTest, TheStartUpLaunchesNoBus) {
+TEST(NoSessionBusTest, TheWarmUpAsksForABusOnlyWhereTheForkIsSafe) {
   ASSERT_FALSE(base::HasSessionBus());
   {
     SessionBusWarmup warmup;
     warmup.Finish();
   }
-  EXPECT_FALSE(Exists(LauncherMark())) << "the bus library ran a launcher";
+  EXPECT_EQ(Exists(LauncherMark()), base::kForkBesideBusyThreadsIsSafe);
 }
 
 // With a bus address or a bus socket, the check says so (the warm-up and
