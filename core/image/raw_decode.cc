@@ -1,8 +1,10 @@
 #include "core/image/raw_decode.h"
 
+#include <errno.h>
 #include <limits.h>
 #include <stdint.h>
 #include <string.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <memory>
@@ -200,6 +202,18 @@ int64_t FlatDngBytes(LibRaw* decoder) {
   return row * decoder->imgdata.sizes.raw_height;
 }
 
+// Asks the kernel to back the large pages within [at, at + bytes) with huge
+// pages, before anything is written there: a picture's buffers take tens of
+// thousands of small pages, each a fault when first written. Only a hint;
+// where huge pages are off, nothing changes.
+void AdviseHugePages(void* at, size_t bytes) {
+  const uintptr_t kHugePage = uintptr_t(2) << 20;
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(at) + kHugePage - 1) & ~(kHugePage - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(at) + bytes) & ~(kHugePage - 1);
+  if (!at || end <= begin) return;
+  madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
 // LibRaw with a way to drop the unpacked raw data once the working image
 // holds what it needs, and with readers of its own for the common DNG
 // layouts, each filling the same raw buffer LibRaw's own would:
@@ -246,9 +260,14 @@ class OwnLibRaw : public LibRaw {
   void RestoreLoader();
   Loader last_loader() const { return last_loader_; }
 
-  // Whether the copy of the raw data into the working image is done here
-  // (true, the default) where the mosaic is one this copy takes.
-  void set_own_copy(bool own) { own_copy_ = own; }
+  // Whether the passes below are done here (true, the default) where the
+  // picture is one they take, or all left to LibRaw.
+  void set_own_passes(bool own) { own_passes_ = own; }
+
+  // LibRaw's 8-bit picture of the working image, the same bytes, without
+  // its general copy (any turn, any depth, either byte order of colours)
+  // where the picture is unturned, 8-bit and of three colours.
+  libraw_processed_image_t* dcraw_make_mem_image(int* errcode = nullptr) override;
 
  protected:
   // LibRaw's copy of a mosaic into the working image, the same values in the
@@ -256,6 +275,14 @@ class OwnLibRaw : public LibRaw {
   // colours alternate), without a call a sample for its colour. Others go
   // to LibRaw's.
   void copy_bayer(unsigned short cblack[4], unsigned short* dmaxp) override;
+  // LibRaw's scaling of each colour (black taken off, then times its
+  // multiplier, in the same float arithmetic), in loops the compiler makes
+  // vector code of, where the black is one level a colour (no pattern).
+  void scale_colors_loop(float scale_mul[4]) override;
+  // LibRaw's conversion of the camera's colours to the output's (the same
+  // float sums in the same order) and its histogram, where there is a
+  // conversion to make.
+  void convert_to_rgb_loop(float out_cam[3][4]) override;
 
  private:
   struct Piece {
@@ -274,7 +301,7 @@ class OwnLibRaw : public LibRaw {
   int64_t flat_bytes_ = 0;  // FlatDngBytes, taken before the loader is ours
   void (LibRaw::*libraw_loader_)() = nullptr;
   Loader last_loader_ = Loader::kLibRaw;
-  bool own_copy_ = true;
+  bool own_passes_ = true;
 };
 
 void OwnLibRaw::copy_bayer(unsigned short cblack[4], unsigned short* dmaxp) {
@@ -282,11 +309,12 @@ void OwnLibRaw::copy_bayer(unsigned short cblack[4], unsigned short* dmaxp) {
   const unsigned short* raw = imgdata.rawdata.raw_image;
   // Filters under 1000 are the patterns that are not 2 x 8 (one of 16 x 16,
   // or 6 x 6), whose colours LibRaw looks up otherwise.
-  if (!own_copy_ || !raw || !imgdata.image || imgdata.idata.filters < 1000 ||
+  if (!own_passes_ || !raw || !imgdata.image || imgdata.idata.filters < 1000 ||
       libraw_internal_data.internal_output_params.fuji_width) {
     LibRaw::copy_bayer(cblack, dmaxp);
     return;
   }
+  AdviseHugePages(imgdata.image, static_cast<size_t>(sizes.iheight) * sizes.iwidth * 8);
   const int shrink = libraw_internal_data.internal_output_params.shrink;
   const int rows = std::min<int>(sizes.height, int(sizes.raw_height) - int(sizes.top_margin));
   const int columns = std::min<int>(sizes.width, int(sizes.raw_width) - int(sizes.left_margin));
@@ -333,6 +361,151 @@ void OwnLibRaw::copy_bayer(unsigned short cblack[4], unsigned short* dmaxp) {
     }
   }
   *dmaxp = dmax;
+}
+
+// A value clipped to a 16-bit sample.
+inline unsigned short Clip16(int value) {
+  return static_cast<unsigned short>(std::min(std::max(value, 0), 0xFFFF));
+}
+
+void OwnLibRaw::scale_colors_loop(float scale_mul[4]) {
+  const libraw_colordata_t& color = imgdata.color;
+  if (!own_passes_ || !imgdata.image || (color.cblack[4] && color.cblack[5])) {
+    LibRaw::scale_colors_loop(scale_mul);
+    return;
+  }
+  const size_t pixels = static_cast<size_t>(imgdata.sizes.iheight) * imgdata.sizes.iwidth;
+  const int black[4] = {int(color.cblack[0]), int(color.cblack[1]), int(color.cblack[2]),
+                        int(color.cblack[3])};
+  const float mul[4] = {scale_mul[0], scale_mul[1], scale_mul[2], scale_mul[3]};
+  unsigned short* sample = imgdata.image[0];
+  // LibRaw leaves a zero as it is where there is a black to take off; here
+  // it comes out as zero all the same (at or under the black, it is
+  // clipped to zero), without a branch that keeps the loop from vector code.
+  const auto scale = [&](unsigned short* at, int c) {
+    *at = Clip16(static_cast<int>(static_cast<float>(*at - black[c]) * mul[c]));
+  };
+  // The four colours written out: a loop within would keep the compiler
+  // from vector code across pixels.
+  for (size_t i = 0; i < pixels; ++i, sample += 4) {
+    scale(sample, 0);
+    scale(sample + 1, 1);
+    scale(sample + 2, 2);
+    scale(sample + 3, 3);
+  }
+}
+
+// The output colours of |pixels| pixels of |colors| camera colours (3 or 4):
+// each the sum of the camera's colours times its row of |out_cam|, added
+// from the first colour on, truncated and clipped as LibRaw does. The
+// fourth sample of a pixel is kept.
+template <int kColors>
+void ConvertToRgb(unsigned short (*image)[4], size_t pixels, const float out_cam[3][4]) {
+  // The matrix by columns, the fourth lane unused.
+  float column[kColors][4];
+  for (int c = 0; c < kColors; ++c) {
+    for (int k = 0; k < 3; ++k) column[c][k] = out_cam[k][c];
+    column[c][3] = 0;
+  }
+  for (size_t i = 0; i < pixels; ++i) {
+    unsigned short* pixel = image[i];
+    float in[kColors];
+    for (int c = 0; c < kColors; ++c) in[c] = static_cast<float>(pixel[c]);
+    float out[4];
+    for (int k = 0; k < 4; ++k) out[k] = column[0][k] * in[0];
+    for (int c = 1; c < kColors; ++c) {
+      for (int k = 0; k < 4; ++k) out[k] += column[c][k] * in[c];
+    }
+    for (int k = 0; k < 3; ++k) pixel[k] = Clip16(static_cast<int>(out[k]));
+  }
+}
+
+void OwnLibRaw::convert_to_rgb_loop(float out_cam[3][4]) {
+  const int colors = imgdata.idata.colors;
+  int(*histogram)[LIBRAW_HISTOGRAM_SIZE] = libraw_internal_data.output_data.histogram;
+  if (!own_passes_ || !imgdata.image || !histogram ||
+      libraw_internal_data.internal_output_params.raw_color || (colors != 3 && colors != 4)) {
+    LibRaw::convert_to_rgb_loop(out_cam);
+    return;
+  }
+  memset(histogram, 0, sizeof(int) * LIBRAW_HISTOGRAM_SIZE * 4);
+  const size_t width = imgdata.sizes.width;
+  const size_t height = imgdata.sizes.height;
+  for (size_t row = 0; row < height; ++row) {
+    unsigned short(*pixels)[4] = imgdata.image + row * width;
+    if (colors == 3) {
+      ConvertToRgb<3>(pixels, width, out_cam);
+    } else {
+      ConvertToRgb<4>(pixels, width, out_cam);
+    }
+    // The histogram of the row's output, the fourth colour as it is.
+    for (size_t col = 0; col < width; ++col) {
+      for (int c = 0; c < colors; ++c) ++histogram[c][pixels[col][c] >> 3];
+    }
+  }
+}
+
+libraw_processed_image_t* OwnLibRaw::dcraw_make_mem_image(int* errcode) {
+  int width = 0;
+  int height = 0;
+  int colors = 0;
+  int bps = 0;
+  get_mem_image_format(&width, &height, &colors, &bps);
+  const libraw_output_params_t& params = imgdata.params;
+  const int(*histogram)[LIBRAW_HISTOGRAM_SIZE] = libraw_internal_data.output_data.histogram;
+  if (!own_passes_ || !imgdata.image || !histogram || imgdata.sizes.flip != 0 || colors != 3 ||
+      bps != 8 || imgdata.idata.colors != 3 || width != imgdata.sizes.width ||
+      height != imgdata.sizes.height ||
+      (imgdata.progress_flags & LIBRAW_PROGRESS_THUMB_MASK) < LIBRAW_PROGRESS_PRE_INTERPOLATE) {
+    return LibRaw::dcraw_make_mem_image(errcode);
+  }
+  const size_t stride = static_cast<size_t>(width) * 3;
+  const size_t bytes = stride * height;
+  libraw_processed_image_t* image =
+      static_cast<libraw_processed_image_t*>(::malloc(sizeof(libraw_processed_image_t) + bytes));
+  if (!image) {
+    if (errcode) *errcode = ENOMEM;
+    return nullptr;
+  }
+  AdviseHugePages(image, sizeof(libraw_processed_image_t) + bytes);
+  memset(image, 0, sizeof(libraw_processed_image_t));
+  image->type = LIBRAW_IMAGE_BITMAP;
+  image->height = static_cast<ushort>(height);
+  image->width = static_cast<ushort>(width);
+  image->colors = static_cast<ushort>(colors);
+  image->bits = static_cast<ushort>(bps);
+  image->data_size = static_cast<unsigned>(bytes);
+
+  // The white point: the level under which all but the brightest share of
+  // each colour's pixels lie, unless brightening is off; the gamma curve
+  // then maps it to white.
+  int white = 0x2000;
+  int share = static_cast<int>(width * height * params.auto_bright_thr);
+  if (libraw_internal_data.internal_output_params.fuji_width) share /= 2;
+  if (!((params.highlight & ~2) || params.no_auto_bright)) {
+    white = 0;
+    for (int c = 0; c < imgdata.idata.colors; ++c) {
+      int value = 0x2000;
+      int total = 0;
+      while (--value > 32) {
+        if ((total += histogram[c][value]) > share) break;
+      }
+      white = std::max(white, value);
+    }
+  }
+  gamma_curve(params.gamm[0], params.gamm[1], 2, static_cast<int>((white << 3) / params.bright));
+
+  // The curve's high byte, by sample.
+  std::vector<unsigned char> level(0x10000);
+  for (size_t v = 0; v < level.size(); ++v) level[v] = imgdata.color.curve[v] >> 8;
+  const unsigned short(*pixel)[4] = imgdata.image;
+  unsigned char* out = image->data;
+  for (size_t i = 0, pixels = static_cast<size_t>(width) * height; i < pixels; ++i, out += 3) {
+    out[0] = level[pixel[i][0]];
+    out[1] = level[pixel[i][1]];
+    out[2] = level[pixel[i][2]];
+  }
+  return image;
 }
 
 bool OwnLibRaw::UseOwnLosslessReader(const unsigned char* data, int64_t size) {
@@ -428,6 +601,7 @@ void OwnLibRaw::LoadFlatData() {
     last_loader_ = Loader::kOwnDamaged;
     return;
   }
+  AdviseHugePages(raw, width * height * 2);
   const size_t row_bytes = static_cast<size_t>(flat_bytes_) / height;
   const bool little_endian = unpacker.order == 0x4949;
   const unsigned short* curve = imgdata.color.curve;
@@ -472,6 +646,7 @@ void OwnLibRaw::LoadLosslessPieces() {
   }
   const size_t stride = imgdata.sizes.raw_pitch >= raw_width * 2 ? imgdata.sizes.raw_pitch / 2
                                                                  : static_cast<size_t>(raw_width);
+  AdviseHugePages(raw, stride * static_cast<size_t>(raw_height) * 2);
   const unpacker_data_t& unpacker = libraw_internal_data.unpacker_data;
   const bool strip = unpacker.tile_length >= static_cast<unsigned>(INT_MAX);
   const int64_t tile_width = strip ? raw_width : unpacker.tile_width;
@@ -717,7 +892,7 @@ int Unpack(RawDecoder* decoder, const unsigned char* data, int64_t size) {
   decoder->used_own = false;
   const bool lossless = decoder->own_reader && decoder->raw->UseOwnLosslessReader(data, size);
   if (!lossless && decoder->own_passes) decoder->raw->UseOwnFlatReader(data, size);
-  decoder->raw->set_own_copy(decoder->own_passes);
+  decoder->raw->set_own_passes(decoder->own_passes);
   decoder->runs.Start(decoder->stream->tell());
   int rc = decoder->raw->unpack();
   decoder->runs.Stop(decoder->stream->tell());
@@ -914,12 +1089,16 @@ void GetRawOutputRows(void* handle, int first_row, int rows, void* pixels, int r
   for (int y = 0; y < rows; ++y) {
     uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<unsigned char*>(pixels) +
                                                 static_cast<size_t>(y) * rowStride);
-    for (int x = 0; x < width; ++x) {
-      uint32_t r = src[0];
-      uint32_t g = colors == 3 ? src[1] : r;
-      uint32_t b = colors == 3 ? src[2] : r;
-      row[x] = 0xFF000000u | (r << 16) | (g << 8) | b;
-      src += colors;
+    // A loop for each kind of pixel, with no choice a pixel.
+    if (colors == 3) {
+      for (int x = 0; x < width; ++x, src += 3) {
+        row[x] = 0xFF000000u | uint32_t(src[0]) << 16 | uint32_t(src[1]) << 8 | src[2];
+      }
+    } else {
+      for (int x = 0; x < width; ++x, src += colors) {
+        const uint32_t v = src[0];
+        row[x] = 0xFF000000u | v << 16 | v << 8 | v;
+      }
     }
   }
 }

@@ -83,8 +83,9 @@ bool RawHeaderFailsOnData(const unsigned char* data, int size);
 void SetRawOwnLosslessReader(void* handle, bool use);
 // Whether RawDecode may do passes of LibRaw's its own, faster way where the
 // picture is one they take (true, the default: the unpacking of a DNG's
-// mosaic stored flat, and the copy of a mosaic's raw data into the working
-// image), or leaves them all to LibRaw. Both give the same pixels.
+// mosaic stored flat, the copy of a mosaic's raw data into the working
+// image, the scaling and conversion of its colours, and the copy into the
+// 8-bit output), or leaves them all to LibRaw. Both give the same pixels.
 void SetRawOwnPasses(void* handle, bool use);
 // Whether the last RawDecode read its raw data with the own reader.
 bool RawDecodeUsedOwnReader(void* handle);

@@ -240,6 +240,22 @@ std::string MakeDngOver(const DngData& dng) {
     }
     image_test::AddDngMosaicTags(&tiff, raw, (1u << dng.bits) - 1);
     if (!dng.linearization.empty()) tiff.AddShorts(raw, 50712, dng.linearization);
+    if (dng.black_level > 0) tiff.AddShorts(raw, 50714, {dng.black_level});
+    if (dng.tinted) {
+      // Read after the neutral ones, these take their place.
+      tiff.AddRationals(raw, 50721,
+                        {{7034, 10000},
+                         {static_cast<uint32_t>(-1978), 10000},
+                         {static_cast<uint32_t>(-531), 10000},
+                         {static_cast<uint32_t>(-7443), 10000},
+                         {15059, 10000},
+                         {2366, 10000},
+                         {static_cast<uint32_t>(-1325), 10000},
+                         {1962, 10000},
+                         {6413, 10000}},
+                        10);
+      tiff.AddRationals(raw, 50728, {{4, 9}, {1, 1}, {5, 8}});
+    }
     if (!dng.preview.empty()) {
       const int preview = tiff.AddIfd();
       tiff.AddLongs(preview, 254, {1});

@@ -53,6 +53,10 @@ struct DngData {
   std::string preview;
   bool big_endian = false;              // the file's byte order
   std::vector<uint16_t> linearization;  // a LinearizationTable, when given
+  uint16_t black_level = 0;             // a BlackLevel, when above 0
+  // A colour matrix and a white balance far from neutral, in the stead of
+  // the identity and the neutral one.
+  bool tinted = false;
 };
 std::string MakeDngOver(const DngData& dng);
 // The same with the data in one strip.

@@ -1,6 +1,6 @@
 // The raw decoder's own passes in LibRaw's stead give LibRaw's pixels: every
-// layout and depth of mosaic, every colour order, odd sizes, whole and at
-// half size.
+// layout and depth of mosaic, every colour order, odd sizes, black levels
+// and uneven colours, whole and at half size.
 
 #include <stdint.h>
 
@@ -61,6 +61,8 @@ TEST(RawPassesTest, PixelsAsLibRawGivesThem) {
     int height;
     bool big_endian = false;
     bool linearization = false;  // a table that maps every sample
+    uint16_t black_level = 0;
+    bool tinted = false;  // a camera's colour matrix and white balance
   } cases[] = {
       {"flat, 8 bits", Kind::kFlat, 8, 96, 64},
       {"flat, 8 bits, odd size", Kind::kFlat, 8, 95, 67},
@@ -79,6 +81,13 @@ TEST(RawPassesTest, PixelsAsLibRawGivesThem) {
       {"lossless strip, 14 bits, odd size", Kind::kLosslessStrip, 14, 95, 67},
       {"lossless tiles, 14 bits", Kind::kLosslessTiles, 14, 128, 96},
       {"lossless tiles cut at the edges, 12 bits", Kind::kLosslessTiles, 12, 120, 90},
+      // Black taken off (samples under it, and zeros), colours scaled
+      // unevenly and mixed by a matrix with negative terms.
+      {"flat, 12 bits, black level", Kind::kFlat, 12, 96, 64, false, false, 256},
+      {"flat, 16 bits, odd size, tinted", Kind::kFlat, 16, 61, 47, false, false, 0, true},
+      {"flat, 8 bits, black level, tinted", Kind::kFlat, 8, 95, 67, false, false, 16, true},
+      {"lossless strip, 14 bits, black level, tinted", Kind::kLosslessStrip, 14, 95, 67, false,
+       false, 1024, true},
   };
   const std::string patterns[] = {std::string("\0\1\1\2", 4), std::string("\1\0\2\1", 4),
                                   std::string("\2\1\1\0", 4), std::string("\1\2\0\1", 4)};
@@ -88,6 +97,8 @@ TEST(RawPassesTest, PixelsAsLibRawGivesThem) {
     dng.height = c.height;
     dng.bits = c.bits;
     dng.big_endian = c.big_endian;
+    dng.black_level = c.black_level;
+    dng.tinted = c.tinted;
     if (c.linearization) {
       // Rising unevenly, from 3: no sample keeps its value.
       for (uint32_t v = 0; v < (1u << c.bits); ++v) {
