@@ -4,7 +4,6 @@
 #include <limits.h>
 #include <stdint.h>
 #include <string.h>
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <memory>
@@ -202,18 +201,6 @@ int64_t FlatDngBytes(LibRaw* decoder) {
   return row * decoder->imgdata.sizes.raw_height;
 }
 
-// Asks the kernel to back the large pages within [at, at + bytes) with huge
-// pages, before anything is written there: a picture's buffers take tens of
-// thousands of small pages, each a fault when first written. Only a hint;
-// where huge pages are off, nothing changes.
-void AdviseHugePages(void* at, size_t bytes) {
-  const uintptr_t kHugePage = uintptr_t(2) << 20;
-  const uintptr_t begin = (reinterpret_cast<uintptr_t>(at) + kHugePage - 1) & ~(kHugePage - 1);
-  const uintptr_t end = (reinterpret_cast<uintptr_t>(at) + bytes) & ~(kHugePage - 1);
-  if (!at || end <= begin) return;
-  madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
-
 // LibRaw with a way to drop the unpacked raw data once the working image
 // holds what it needs, and with readers of its own for the common DNG
 // layouts, each filling the same raw buffer LibRaw's own would:
@@ -314,7 +301,6 @@ void OwnLibRaw::copy_bayer(unsigned short cblack[4], unsigned short* dmaxp) {
     LibRaw::copy_bayer(cblack, dmaxp);
     return;
   }
-  AdviseHugePages(imgdata.image, static_cast<size_t>(sizes.iheight) * sizes.iwidth * 8);
   const int shrink = libraw_internal_data.internal_output_params.shrink;
   const int rows = std::min<int>(sizes.height, int(sizes.raw_height) - int(sizes.top_margin));
   const int columns = std::min<int>(sizes.width, int(sizes.raw_width) - int(sizes.left_margin));
@@ -467,7 +453,6 @@ libraw_processed_image_t* OwnLibRaw::dcraw_make_mem_image(int* errcode) {
     if (errcode) *errcode = ENOMEM;
     return nullptr;
   }
-  AdviseHugePages(image, sizeof(libraw_processed_image_t) + bytes);
   memset(image, 0, sizeof(libraw_processed_image_t));
   image->type = LIBRAW_IMAGE_BITMAP;
   image->height = static_cast<ushort>(height);
@@ -601,7 +586,6 @@ void OwnLibRaw::LoadFlatData() {
     last_loader_ = Loader::kOwnDamaged;
     return;
   }
-  AdviseHugePages(raw, width * height * 2);
   const size_t row_bytes = static_cast<size_t>(flat_bytes_) / height;
   const bool little_endian = unpacker.order == 0x4949;
   const unsigned short* curve = imgdata.color.curve;
@@ -646,7 +630,6 @@ void OwnLibRaw::LoadLosslessPieces() {
   }
   const size_t stride = imgdata.sizes.raw_pitch >= raw_width * 2 ? imgdata.sizes.raw_pitch / 2
                                                                  : static_cast<size_t>(raw_width);
-  AdviseHugePages(raw, stride * static_cast<size_t>(raw_height) * 2);
   const unpacker_data_t& unpacker = libraw_internal_data.unpacker_data;
   const bool strip = unpacker.tile_length >= static_cast<unsigned>(INT_MAX);
   const int64_t tile_width = strip ? raw_width : unpacker.tile_width;
