@@ -1,8 +1,9 @@
 #include "core/sql/recycled_blocks.h"
 
+#include <string.h>
+
 #include <bit>
 #include <new>
-#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define SQL_BLOCKS_ASAN 1
@@ -51,12 +52,22 @@ void Unpoison(void* block, size_t size) {
 #endif
 }
 
-// The freed blocks a thread keeps, by size class.
+// The freed blocks a thread keeps, by size class: a list through the
+// blocks themselves (a kept block's first bytes point at the next), the
+// last freed first. Taking or keeping a block allocates nothing.
 struct Kept {
   ~Kept();
-  std::vector<void*> blocks[kClasses];
+  void* heads[kClasses] = {};
   size_t bytes = 0;
 };
+
+// The block kept after |block| (the list's end is null).
+void* NextOf(void* block) {
+  Unpoison(block, sizeof(void*));
+  void* next;
+  memcpy(&next, block, sizeof(next));
+  return next;
+}
 
 // Set once the thread's Kept is gone (its blocks were given back); a block
 // freed later in the thread's end goes to the general allocator.
@@ -66,11 +77,13 @@ thread_local Kept t_kept;
 Kept::~Kept() {
   t_ended = true;
   for (int c = 0; c < kClasses; ++c) {
-    for (void* block : blocks[c]) {
+    for (void* block = heads[c]; block;) {
+      void* next = NextOf(block);
       Unpoison(block, ClassSize(c));
       ::operator delete(block);
+      block = next;
     }
-    blocks[c].clear();
+    heads[c] = nullptr;
   }
   bytes = 0;
 }
@@ -85,9 +98,10 @@ void* RecycledBlocks::Allocate(size_t size) {
   const int c = ClassOf(size);
   void* block = nullptr;
   Kept* kept = ThreadKept();
-  if (kept && !kept->blocks[c].empty()) {
-    block = kept->blocks[c].back();
-    kept->blocks[c].pop_back();
+  if (kept && kept->heads[c]) {
+    block = kept->heads[c];
+    kept->heads[c] = NextOf(block);
+    Poison(block, sizeof(void*));
     kept->bytes -= ClassSize(c);
   } else {
     block = ::operator new(ClassSize(c));
@@ -111,8 +125,10 @@ void RecycledBlocks::Free(void* block, size_t size) {
     ::operator delete(block);
     return;
   }
+  Unpoison(block, sizeof(void*));
+  memcpy(block, &kept->heads[c], sizeof(void*));
   Poison(block, ClassSize(c));
-  kept->blocks[c].push_back(block);
+  kept->heads[c] = block;
   kept->bytes += ClassSize(c);
 }
 
