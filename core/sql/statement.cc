@@ -158,6 +158,21 @@ Statement* Statement::NewDeferred(Connection* connection, std::string_view sql) 
   return statement;
 }
 
+// Out of line, so that Reserve's usual path saves no registers for it.
+[[gnu::noinline]] Statement::Deferred* Statement::GrowDeferred(size_t n) {
+  Deferred* deferred = deferred_;
+  const size_t needed = deferred->size + n;
+  size_t capacity = std::max<size_t>(needed, 2 * static_cast<size_t>(deferred->capacity));
+  if (capacity > UINT32_MAX - sizeof(Deferred)) capacity = needed;
+  Deferred* grown = NewDeferredBlock(capacity, deferred);
+  memcpy(grown->bytes(), deferred->bytes(), deferred->size);
+  DeleteDeferredBlock(deferred);
+  deferred_ = grown;
+  if (grown->shared && needed <= UINT32_MAX)
+    grown->shared->set_deferred_room(static_cast<uint32>(needed));
+  return grown;
+}
+
 char* Statement::Reserve(int col, int tag, size_t n, size_t form) {
   Deferred* deferred = deferred_;
   const bool explicit_position =
@@ -170,17 +185,8 @@ char* Statement::Reserve(int col, int tag, size_t n, size_t form) {
   // The kept form is never longer than the written-out one, which stays
   // under 4 GB with the header.
   if (form > UINT32_MAX - sizeof(Deferred) - deferred->form_size) return nullptr;
-  if (n > deferred->capacity - deferred->size) [[unlikely]] {
-    const size_t needed = deferred->size + n;
-    size_t capacity = std::max<size_t>(needed, 2 * static_cast<size_t>(deferred->capacity));
-    if (capacity > UINT32_MAX - sizeof(Deferred)) capacity = needed;
-    Deferred* grown = NewDeferredBlock(capacity, deferred);
-    memcpy(grown->bytes(), deferred->bytes(), deferred->size);
-    DeleteDeferredBlock(deferred);
-    deferred_ = deferred = grown;
-    if (deferred->shared && needed <= UINT32_MAX)
-      deferred->shared->set_deferred_room(static_cast<uint32>(needed));
-  }
+  if (n > deferred->capacity - deferred->size) [[unlikely]]
+    deferred = GrowDeferred(n);
   char* at = deferred->bytes() + deferred->size;
   deferred->size += static_cast<uint32>(n);
   deferred->form_size += static_cast<uint32>(form);
