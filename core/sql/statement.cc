@@ -200,7 +200,9 @@ char* Statement::Reserve(int col, int tag, size_t n, size_t form) {
   return at;
 }
 
-bool Statement::Record(int col, int type, uint64 bits) {
+// Out of line, as RecordBytes: a bind that goes straight to SQLite stays as
+// short as it would be without a deferred form.
+[[gnu::noinline]] bool Statement::Record(int col, int type, uint64 bits) {
   if (!is_valid()) return false;
   if (type == SQLITE_NULL) return Reserve(col, type, 0, kValueHead) != nullptr;
   int tag = type;
@@ -216,7 +218,7 @@ bool Statement::Record(int col, int type, uint64 bits) {
   return true;
 }
 
-bool Statement::RecordBytes(int col, int type, const char* data, size_t size) {
+[[gnu::noinline]] bool Statement::RecordBytes(int col, int type, const char* data, size_t size) {
   if (!is_valid()) return false;
   // Lengths are 32-bit; a row's values never come near 4 GB.
   if (size > UINT32_MAX - kValueHead - 4) return false;
