@@ -1,9 +1,8 @@
 #include "core/sql/recycled_blocks.h"
 
-#include <string.h>
-
 #include <bit>
 #include <new>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define SQL_BLOCKS_ASAN 1
@@ -52,22 +51,12 @@ void Unpoison(void* block, size_t size) {
 #endif
 }
 
-// The freed blocks a thread keeps, by size class: a list through the
-// blocks themselves (a kept block's first bytes point at the next), the
-// last freed first. Taking or keeping a block allocates nothing.
+// The freed blocks a thread keeps, by size class.
 struct Kept {
   ~Kept();
-  void* heads[kClasses] = {};
+  std::vector<void*> blocks[kClasses];
   size_t bytes = 0;
 };
-
-// The block kept after |block| (the list's end is null).
-void* NextOf(void* block) {
-  Unpoison(block, sizeof(void*));
-  void* next;
-  memcpy(&next, block, sizeof(next));
-  return next;
-}
 
 // Set once the thread's Kept is gone (its blocks were given back); a block
 // freed later in the thread's end goes to the general allocator.
@@ -77,13 +66,11 @@ thread_local Kept t_kept;
 Kept::~Kept() {
   t_ended = true;
   for (int c = 0; c < kClasses; ++c) {
-    for (void* block = heads[c]; block;) {
-      void* next = NextOf(block);
+    for (void* block : blocks[c]) {
       Unpoison(block, ClassSize(c));
       ::operator delete(block);
-      block = next;
     }
-    heads[c] = nullptr;
+    blocks[c].clear();
   }
   bytes = 0;
 }
@@ -98,10 +85,9 @@ void* RecycledBlocks::Allocate(size_t size) {
   const int c = ClassOf(size);
   void* block = nullptr;
   Kept* kept = ThreadKept();
-  if (kept && kept->heads[c]) {
-    block = kept->heads[c];
-    kept->heads[c] = NextOf(block);
-    Poison(block, sizeof(void*));
+  if (kept && !kept->blocks[c].empty()) {
+    block = kept->blocks[c].back();
+    kept->blocks[c].pop_back();
     kept->bytes -= ClassSize(c);
   } else {
     block = ::operator new(ClassSize(c));
@@ -125,10 +111,8 @@ void RecycledBlocks::Free(void* block, size_t size) {
     ::operator delete(block);
     return;
   }
-  Unpoison(block, sizeof(void*));
-  memcpy(block, &kept->heads[c], sizeof(void*));
   Poison(block, ClassSize(c));
-  kept->heads[c] = block;
+  kept->blocks[c].push_back(block);
   kept->bytes += ClassSize(c);
 }
 
