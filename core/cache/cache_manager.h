@@ -25,6 +25,7 @@
 #include "core/runtime/brindle_thread.h"
 #include "core/runtime/unique_id.h"
 #include "core/sql/connection.h"
+#include "core/sql/recycled_blocks.h"
 
 namespace Protobuf {
 class Collection;
@@ -390,7 +391,11 @@ class CacheManager {
                                  static_cast<uint64>(id.high));
     }
   };
-  typedef std::unordered_map<UniqueID, scoped_refptr<Protobuf::Photo>, PhotoIdHash> PendingPhotoMap;
+  // Its nodes come and go with the writes: they live in recycled blocks.
+  typedef std::unordered_map<
+      UniqueID, scoped_refptr<Protobuf::Photo>, PhotoIdHash, std::equal_to<UniqueID>,
+      sql::RecycledAllocator<std::pair<const UniqueID, scoped_refptr<Protobuf::Photo> > > >
+      PendingPhotoMap;
   typedef std::map<UniqueID, scoped_refptr<base::RefCountedString> > PendingThumbnailMap;
   typedef std::map<UniqueID, scoped_refptr<Protobuf::ShareToList> > PendingSharedListMap;
   const PendingCollectionMap& pending_collections() const { return m_pendingCollections; }

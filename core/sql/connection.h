@@ -50,12 +50,18 @@ class StatementRef : public base::RefCounted<StatementRef> {
   // Finalises the statement and detaches it from the connection.
   void Close();
 
+  // The bytes of values the last deferred write of this statement grew to
+  // hold (Statement::NewDeferred); the next one starts with room for them.
+  uint32 deferred_room() const { return deferred_room_; }
+  void set_deferred_room(uint32 bytes) { deferred_room_ = bytes; }
+
  private:
   friend class base::RefCounted<StatementRef>;
   ~StatementRef();
 
   Connection* connection_;
   sqlite3_stmt* stmt_;
+  uint32 deferred_room_ = 0;
   DISALLOW_COPY_AND_ASSIGN(StatementRef);
 };
 

@@ -20,6 +20,7 @@
 //   the end, is reported as the general allocator's blocks would be.
 
 #include <cstddef>
+#include <new>
 
 namespace sql {
 
@@ -27,7 +28,7 @@ class RecycledBlocks {
  public:
   static constexpr size_t kSmallestBlock = 32;
   static constexpr size_t kLargestBlock = 4096;
-  static constexpr size_t kMaxKeptBytes = 4 << 20;
+  static constexpr size_t kMaxKeptBytes = 8 << 20;
 
   // A block of at least |size| bytes, aligned as operator new aligns.
   static void* Allocate(size_t size);
@@ -46,6 +47,28 @@ class RecycledBlocks {
 struct RecycledObject {
   static void* operator new(size_t size) { return RecycledBlocks::Allocate(size); }
   static void operator delete(void* block, size_t size) { RecycledBlocks::Free(block, size); }
+};
+
+// A standard allocator over recycled blocks, for a container whose nodes
+// come and go with the queued writes (the values they show until they are
+// stored). Every one is equal to every other: a block goes back through any.
+template <class T>
+struct RecycledAllocator {
+  typedef T value_type;
+  RecycledAllocator() = default;
+  template <class U>
+  RecycledAllocator(const RecycledAllocator<U>&) {}
+
+  T* allocate(size_t n) {
+    if (n > static_cast<size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
+    return static_cast<T*>(RecycledBlocks::Allocate(n * sizeof(T)));
+  }
+  void deallocate(T* block, size_t n) { RecycledBlocks::Free(block, n * sizeof(T)); }
+
+  template <class U>
+  bool operator==(const RecycledAllocator<U>&) const {
+    return true;
+  }
 };
 
 }  // namespace sql

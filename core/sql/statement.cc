@@ -49,6 +49,10 @@ constexpr int kSizeShift = 4;
 // most of them small.
 constexpr size_t kTypicalValue = 1 + 4;
 
+// The most room a deferred write is given ahead for its values, after
+// one of the same text grew to it: a larger one grows as it is recorded.
+constexpr size_t kMostRoomAhead = 1024;
+
 // The size code of the fewest bytes that hold |value| sign-extended.
 int IntegerSizeCode(int64 value) {
   if (value >= INT8_MIN && value <= INT8_MAX) return 0;
@@ -57,11 +61,41 @@ int IntegerSizeCode(int64 value) {
   return 3;
 }
 
+// An integer's low |n| bytes (1, 2, 4 or 8), little-endian.
 void StoreInteger(char* to, uint64 bits, size_t n) {
+  if constexpr (std::endian::native == std::endian::little) {
+    switch (n) {
+      case 1: *to = static_cast<char>(bits); return;
+      case 2: memcpy(to, &bits, 2); return;
+      case 4: memcpy(to, &bits, 4); return;
+      default: memcpy(to, &bits, 8); return;
+    }
+  }
   for (size_t i = 0; i < n; ++i) to[i] = static_cast<char>((bits >> (8 * i)) & 0xff);
 }
 
+// The integer kept in |n| bytes, sign-extended.
 int64 LoadInteger(const char* from, size_t n) {
+  if constexpr (std::endian::native == std::endian::little) {
+    switch (n) {
+      case 1: return static_cast<int8>(*from);
+      case 2: {
+        int16 value;
+        memcpy(&value, from, 2);
+        return value;
+      }
+      case 4: {
+        int32 value;
+        memcpy(&value, from, 4);
+        return value;
+      }
+      default: {
+        int64 value;
+        memcpy(&value, from, 8);
+        return value;
+      }
+    }
+  }
   uint64 bits = 0;
   for (size_t i = 0; i < n; ++i)
     bits |= static_cast<uint64>(static_cast<uint8>(from[i])) << (8 * i);
@@ -109,15 +143,34 @@ Statement* Statement::NewDeferred(Connection* connection, std::string_view sql) 
     // Prepared once per text; it is made ready when the write runs.
     const std::string* text = nullptr;
     scoped_refptr<StatementRef> shared = connection->SharedStatementForText(sql, &text);
-    // One block for the values of a whole row, as a rule.
+    // One block for the values of a whole row, as a rule: as many bytes as
+    // the last write of the text grew to, when that fits a recycled block.
     const int params = shared->is_valid() ? sqlite3_bind_parameter_count(shared->stmt()) : 0;
-    Deferred* deferred = NewDeferredBlock(static_cast<size_t>(params) * kTypicalValue, nullptr);
+    size_t room = static_cast<size_t>(params) * kTypicalValue;
+    if (shared->deferred_room() <= kMostRoomAhead)
+      room = std::max<size_t>(room, shared->deferred_room());
+    Deferred* deferred = NewDeferredBlock(room, nullptr);
     deferred->connection = connection;
     deferred->sql = text;
     deferred->shared = std::move(shared);
     statement->deferred_ = deferred;
   }
   return statement;
+}
+
+// Out of line, so that Reserve's usual path saves no registers for it.
+[[gnu::noinline]] Statement::Deferred* Statement::GrowDeferred(size_t n) {
+  Deferred* deferred = deferred_;
+  const size_t needed = deferred->size + n;
+  size_t capacity = std::max<size_t>(needed, 2 * static_cast<size_t>(deferred->capacity));
+  if (capacity > UINT32_MAX - sizeof(Deferred)) capacity = needed;
+  Deferred* grown = NewDeferredBlock(capacity, deferred);
+  memcpy(grown->bytes(), deferred->bytes(), deferred->size);
+  DeleteDeferredBlock(deferred);
+  deferred_ = grown;
+  if (grown->shared && needed <= UINT32_MAX)
+    grown->shared->set_deferred_room(static_cast<uint32>(needed));
+  return grown;
 }
 
 char* Statement::Reserve(int col, int tag, size_t n, size_t form) {
@@ -132,15 +185,8 @@ char* Statement::Reserve(int col, int tag, size_t n, size_t form) {
   // The kept form is never longer than the written-out one, which stays
   // under 4 GB with the header.
   if (form > UINT32_MAX - sizeof(Deferred) - deferred->form_size) return nullptr;
-  if (n > deferred->capacity - deferred->size) {
-    const size_t needed = deferred->size + n;
-    size_t capacity = std::max<size_t>(needed, 2 * static_cast<size_t>(deferred->capacity));
-    if (capacity > UINT32_MAX - sizeof(Deferred)) capacity = needed;
-    Deferred* grown = NewDeferredBlock(capacity, deferred);
-    memcpy(grown->bytes(), deferred->bytes(), deferred->size);
-    DeleteDeferredBlock(deferred);
-    deferred_ = deferred = grown;
-  }
+  if (n > deferred->capacity - deferred->size) [[unlikely]]
+    deferred = GrowDeferred(n);
   char* at = deferred->bytes() + deferred->size;
   deferred->size += static_cast<uint32>(n);
   deferred->form_size += static_cast<uint32>(form);
@@ -154,7 +200,9 @@ char* Statement::Reserve(int col, int tag, size_t n, size_t form) {
   return at;
 }
 
-bool Statement::Record(int col, int type, uint64 bits) {
+// Out of line, as RecordBytes: a bind that goes straight to SQLite stays as
+// short as it would be without a deferred form.
+[[gnu::noinline]] bool Statement::Record(int col, int type, uint64 bits) {
   if (!is_valid()) return false;
   if (type == SQLITE_NULL) return Reserve(col, type, 0, kValueHead) != nullptr;
   int tag = type;
@@ -170,7 +218,7 @@ bool Statement::Record(int col, int type, uint64 bits) {
   return true;
 }
 
-bool Statement::RecordBytes(int col, int type, const char* data, size_t size) {
+[[gnu::noinline]] bool Statement::RecordBytes(int col, int type, const char* data, size_t size) {
   if (!is_valid()) return false;
   // Lengths are 32-bit; a row's values never come near 4 GB.
   if (size > UINT32_MAX - kValueHead - 4) return false;
@@ -263,6 +311,7 @@ bool Statement::RunDeferred() {
   // is not reset when a write is made); one left part-way through its rows
   // by another user is reset here.
   ref_ = deferred->shared;
+  ref_->set_deferred_room(deferred->size);
   sqlite3_stmt* stmt = ref_->stmt();
   if (sqlite3_stmt_busy(stmt)) sqlite3_reset(stmt);
   int err = BindAndStepDeferred(stmt);

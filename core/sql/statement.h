@@ -145,6 +145,9 @@ class Statement : public RecycledObject {
   // the tag (and position), which are written; null when a write's values
   // would reach 4 GB.
   char* Reserve(int col, int tag, size_t n, size_t form);
+  // Moves the values to a block with room for |n| more bytes (Reserve's
+  // rare path, kept out of its way).
+  Deferred* GrowDeferred(size_t n);
   bool Record(int col, int type, uint64 bits);
   bool RecordBytes(int col, int type, const char* data, size_t size);
   bool RunDeferred();

@@ -120,6 +120,61 @@ TEST_F(DeferredStatementTest, QueuedWritesOfOneTextKeepTheirOwnValues) {
   EXPECT_EQ((std::vector<std::string>{"blob:blob", "null:", "null:"}), Column("c"));
 }
 
+// A write is made in the memory of one of its text just written and gone
+// (the last freed block of a size is the next handed out), with room ahead
+// for as many bytes as that one grew to: it still writes and keeps only its
+// own values, whether it binds fewer of them or grows past the room.
+TEST_F(DeferredStatementTest, AWriteInTheRoomOfOneGoneKeepsOnlyItsOwnValues) {
+  const std::string long_text(400, 'q');
+  struct Case {
+    const char* name;
+    void (*bind)(sql::Statement*);
+    std::vector<std::string> row;  // a, b, c
+  } cases[] = {
+      {"one value", [](sql::Statement* s) { s->BindInt(0, 9); }, {"integer:9", "null:", "null:"}},
+      {"a later position only",
+       [](sql::Statement* s) { s->BindString(2, "late"); },
+       {"null:", "null:", "text:late"}},
+      {"more than the room",
+       [](sql::Statement* s) {
+         s->BindInt(0, 7);
+         s->BindString(1, std::string(900, 'r'));
+         s->BindBlob(2, std::string(40, 's'));
+       },
+       {"integer:7", "text:" + std::string(900, 'r'), "blob:" + std::string(40, 's')}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(db_.Execute("DELETE FROM t"));
+    {
+      std::unique_ptr<sql::Statement> before = NewWrite();
+      before->BindInt(0, 1);
+      before->BindString(1, long_text);
+      before->BindString(2, long_text);
+      ASSERT_TRUE(before->Run());
+    }
+    ASSERT_TRUE(db_.Execute("DELETE FROM t"));
+    std::unique_ptr<sql::Statement> write = NewWrite();
+    c.bind(write.get());
+    std::unique_ptr<sql::Statement> alone = NewWrite();
+    c.bind(alone.get());
+    std::string form, alone_form;
+    ASSERT_TRUE(write->AppendDeferredTo(&form));
+    ASSERT_TRUE(alone->AppendDeferredTo(&alone_form));
+    EXPECT_EQ(alone_form, form);
+    EXPECT_EQ(alone->deferred_size(), write->deferred_size());
+    alone.reset();
+    ASSERT_TRUE(write->Run());
+    std::vector<std::string> row;
+    for (const char* col : {"a", "b", "c"}) {
+      std::vector<std::string> values = Column(col);
+      ASSERT_EQ(1u, values.size());
+      row.push_back(values[0]);
+    }
+    EXPECT_EQ(c.row, row);
+  }
+}
+
 TEST_F(DeferredStatementTest, AFailedWriteLeavesTheSharedStatementCleanForTheNext) {
   struct Case {
     const char* name;
