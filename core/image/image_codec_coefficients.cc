@@ -4,6 +4,8 @@
 #include <string.h>
 
 #include <algorithm>
+#include <tuple>
+#include <utility>
 
 #include <jerror.h>
 
@@ -32,7 +34,7 @@ JDIMENSION RoundUp(JDIMENSION value, int multiple) {
 }
 
 // Bits of the coefficients (natural order) in the top-left side x side.
-uint64 KeptBits(int side) {
+constexpr uint64 KeptBits(int side) {
   uint64 bits = 0;
   for (int u = 0; u < side; ++u) {
     for (int v = 0; v < side; ++v) bits |= uint64(1) << (u * DCTSIZE + v);
@@ -59,6 +61,61 @@ uint64 NonZeroBits(const JCOEF* block) {
 #endif
 }
 
+// Unpacks |count| blocks' kept coefficients into |blocks|, which are zero
+// outside the kept square. With |masks| the coefficients not kept that are
+// not zero get a stand-in: any value but zero, as a refinement only adds to
+// its magnitude.
+template <int kSide>
+void UnpackRow(const JCOEF* kept, const uint64* masks, JBLOCKROW blocks, JDIMENSION count) {
+  for (JDIMENSION b = 0; b < count; ++b, kept += kSide * kSide) {
+    JCOEF* block = blocks[b];
+    for (int u = 0; u < kSide; ++u) {
+      memcpy(block + u * DCTSIZE, kept + u * kSide, kSide * sizeof(JCOEF));
+    }
+    if (masks) {
+      for (uint64 rest = masks[b] & ~KeptBits(kSide); rest; rest &= rest - 1) {
+        block[__builtin_ctzll(rest)] = 1;
+      }
+    }
+  }
+}
+
+// Packs |count| blocks written to back into their kept coefficients (and
+// |masks|, when given), leaving the blocks zero outside the kept square
+// again: only the coefficients that are not zero need clearing.
+template <int kSide>
+void PackRow(JBLOCKROW blocks, JDIMENSION count, JCOEF* kept, uint64* masks) {
+  for (JDIMENSION b = 0; b < count; ++b, kept += kSide * kSide) {
+    JCOEF* block = blocks[b];
+    for (int u = 0; u < kSide; ++u) {
+      memcpy(kept + u * kSide, block + u * DCTSIZE, kSide * sizeof(JCOEF));
+    }
+    if (kSide < DCTSIZE) {
+      const uint64 nonzero = NonZeroBits(block);
+      if (masks) masks[b] = nonzero;
+      for (uint64 rest = nonzero & ~KeptBits(kSide); rest; rest &= rest - 1) {
+        block[__builtin_ctzll(rest)] = 0;
+      }
+    }
+  }
+}
+
+using UnpackRowFn = void (*)(const JCOEF*, const uint64*, JBLOCKROW, JDIMENSION);
+using PackRowFn = void (*)(JBLOCKROW, JDIMENSION, JCOEF*, uint64*);
+
+template <int kSide>
+constexpr std::pair<UnpackRowFn, PackRowFn> RowCopies() {
+  return {&UnpackRow<kSide>, &PackRow<kSide>};
+}
+
+// The copies for |side| (1 to DCTSIZE) coefficients kept a side.
+std::pair<UnpackRowFn, PackRowFn> RowCopiesFor(int side) {
+  static constexpr std::pair<UnpackRowFn, PackRowFn> kBySide[DCTSIZE] = {
+      RowCopies<1>(), RowCopies<2>(), RowCopies<3>(), RowCopies<4>(),
+      RowCopies<5>(), RowCopies<6>(), RowCopies<7>(), RowCopies<8>()};
+  return kBySide[side - 1];
+}
+
 }  // namespace
 
 struct JpegCoefficientStore::Array {
@@ -67,10 +124,13 @@ struct JpegCoefficientStore::Array {
   JDIMENSION max_access = 0;
   int side = DCTSIZE;   // coefficients kept a side
   bool masked = false;  // a bit for each coefficient not kept
-  uint64 kept_bits = 0;
+  UnpackRowFn unpack = nullptr;
+  PackRowFn pack = nullptr;
   JCOEF* values = nullptr;  // rows x blocks x side x side
   uint64* masks = nullptr;  // rows x blocks, when masked
-  // The rows handed out last, unpacked.
+  // The rows handed out last, unpacked. Outside the kept square the blocks
+  // are zero whenever no band is out, so an unpacking writes the kept
+  // coefficients alone.
   JBLOCK* band = nullptr;
   JBLOCKROW* band_rows = nullptr;
   JDIMENSION band_capacity = 0;
@@ -153,7 +213,7 @@ jvirt_barray_ptr JpegCoefficientStore::RequestArray(j_common_ptr cinfo, int pool
   array->max_access = max_access;
   array->side = KeptSide(&decompress->comp_info[index], store->dc_only_);
   array->masked = store->refinement_ && array->side < DCTSIZE;
-  array->kept_bits = KeptBits(array->side);
+  std::tie(array->unpack, array->pack) = RowCopiesFor(array->side);
   return reinterpret_cast<jvirt_barray_ptr>(array);
 }
 
@@ -178,24 +238,11 @@ void JpegCoefficientStore::RealizeArrays(j_common_ptr cinfo) {
 
 void JpegCoefficientStore::Unload(Array* array) {
   if (array->dirty) {
-    const int side = array->side;
+    const size_t kept_a_block = static_cast<size_t>(array->side) * array->side;
     for (JDIMENSION r = 0; r < array->band_count; ++r) {
       const size_t first = static_cast<size_t>(array->band_start + r) * array->blocks;
-      const JBLOCK* blocks = array->band_rows[r];
-      for (JDIMENSION b = 0; b < array->blocks; ++b) {
-        const JCOEF* block = blocks[b];
-        JCOEF* kept = array->values + (first + b) * side * side;
-        if (side == 1) {
-          kept[0] = block[0];
-        } else if (side == DCTSIZE) {
-          memcpy(kept, block, sizeof(JBLOCK));
-        } else {
-          for (int u = 0; u < side; ++u) {
-            memcpy(kept + u * side, block + u * DCTSIZE, side * sizeof(JCOEF));
-          }
-        }
-        if (array->masked) array->masks[first + b] = NonZeroBits(block);
-      }
+      (*array->pack)(array->band_rows[r], array->blocks, array->values + first * kept_a_block,
+                     array->masked ? array->masks + first : nullptr);
     }
   }
   array->dirty = false;
@@ -208,38 +255,21 @@ void JpegCoefficientStore::Load(Array* array, JDIMENSION start_row, JDIMENSION n
     free(array->band);
     free(array->band_rows);
     array->band_capacity = 0;
-    array->band = static_cast<JBLOCK*>(malloc(
-        std::max<size_t>(1, static_cast<size_t>(num_rows) * array->blocks) * sizeof(JBLOCK)));
+    // Zero: what the blocks hold outside the kept square from here on.
+    array->band = static_cast<JBLOCK*>(
+        calloc(std::max<size_t>(1, static_cast<size_t>(num_rows) * array->blocks), sizeof(JBLOCK)));
     array->band_rows = static_cast<JBLOCKROW*>(malloc(num_rows * sizeof(JBLOCKROW)));
     if (!array->band || !array->band_rows) return;
     array->band_capacity = num_rows;
   }
-  const int side = array->side;
+  const size_t kept_a_block = static_cast<size_t>(array->side) * array->side;
   const bool stand_ins = writable && array->masked;
   for (JDIMENSION r = 0; r < num_rows; ++r) {
     JBLOCKROW blocks = array->band + static_cast<size_t>(r) * array->blocks;
     array->band_rows[r] = blocks;
     const size_t first = static_cast<size_t>(start_row + r) * array->blocks;
-    memset(blocks, 0, static_cast<size_t>(array->blocks) * sizeof(JBLOCK));
-    for (JDIMENSION b = 0; b < array->blocks; ++b) {
-      JCOEF* block = blocks[b];
-      const JCOEF* kept = array->values + (first + b) * side * side;
-      if (side == 1) {
-        block[0] = kept[0];
-      } else if (side == DCTSIZE) {
-        memcpy(block, kept, sizeof(JBLOCK));
-      } else {
-        for (int u = 0; u < side; ++u) {
-          memcpy(block + u * DCTSIZE, kept + u * side, side * sizeof(JCOEF));
-        }
-      }
-      if (stand_ins) {
-        // Any value but zero: a refinement only adds to its magnitude.
-        for (uint64 rest = array->masks[first + b] & ~array->kept_bits; rest; rest &= rest - 1) {
-          block[__builtin_ctzll(rest)] = 1;
-        }
-      }
-    }
+    (*array->unpack)(array->values + first * kept_a_block,
+                     stand_ins ? array->masks + first : nullptr, blocks, array->blocks);
   }
   array->band_start = start_row;
   array->band_count = num_rows;
