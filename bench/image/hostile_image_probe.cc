@@ -28,6 +28,7 @@
 #include "core/image/image_codec.h"
 #include "core/image/image_copies.h"
 #include "core/image/photo_file_info.h"
+#include "core/transfer/import_file.h"
 #include "core/transfer/photo_import_job.h"
 #include "core/transfer/upload_data.h"
 #include "tests/hostile/hostile_images.h"
@@ -386,7 +387,8 @@ const std::map<std::string, std::function<std::string()>>& Cases() {
 
 int Import(const char* path) {
   std::string bytes;
-  if (!file_util::ReadFileToString(FilePath(path), &bytes)) {
+  // Read as the import reads a photo.
+  if (!Brindle::ReadWholeFile(FilePath(path), &bytes)) {
     fprintf(stderr, "cannot read %s\n", path);
     return 2;
   }
