@@ -2,6 +2,8 @@
 
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <tuple>
@@ -61,6 +63,21 @@ uint64 NonZeroBits(const JCOEF* block) {
 #endif
 }
 
+// Sets |block| to 1 at the coefficients of |bits| and 0 at the others.
+void SetToBits(uint64 bits, JCOEF* block) {
+#if defined(__SSE2__)
+  const __m128i lanes = _mm_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128);
+  const __m128i one = _mm_set1_epi16(1);
+  for (int u = 0; u < DCTSIZE; ++u) {
+    const __m128i row = _mm_set1_epi16(static_cast<short>((bits >> (u * DCTSIZE)) & 0xFF));
+    const __m128i set = _mm_cmpeq_epi16(_mm_and_si128(row, lanes), lanes);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(block + u * DCTSIZE), _mm_and_si128(set, one));
+  }
+#else
+  for (int i = 0; i < DCTSIZE2; ++i) block[i] = static_cast<JCOEF>((bits >> i) & 1);
+#endif
+}
+
 // Unpacks |count| blocks' kept coefficients into |blocks|, which are zero
 // outside the kept square. With |masks| the coefficients not kept that are
 // not zero get a stand-in: any value but zero, as a refinement only adds to
@@ -69,20 +86,19 @@ template <int kSide>
 void UnpackRow(const JCOEF* kept, const uint64* masks, JBLOCKROW blocks, JDIMENSION count) {
   for (JDIMENSION b = 0; b < count; ++b, kept += kSide * kSide) {
     JCOEF* block = blocks[b];
+    if (masks) {
+      const uint64 stand_ins = masks[b] & ~KeptBits(kSide);
+      if (stand_ins) SetToBits(stand_ins, block);
+    }
     for (int u = 0; u < kSide; ++u) {
       memcpy(block + u * DCTSIZE, kept + u * kSide, kSide * sizeof(JCOEF));
-    }
-    if (masks) {
-      for (uint64 rest = masks[b] & ~KeptBits(kSide); rest; rest &= rest - 1) {
-        block[__builtin_ctzll(rest)] = 1;
-      }
     }
   }
 }
 
 // Packs |count| blocks written to back into their kept coefficients (and
 // |masks|, when given), leaving the blocks zero outside the kept square
-// again: only the coefficients that are not zero need clearing.
+// again: those with nothing there are left as they are.
 template <int kSide>
 void PackRow(JBLOCKROW blocks, JDIMENSION count, JCOEF* kept, uint64* masks) {
   for (JDIMENSION b = 0; b < count; ++b, kept += kSide * kSide) {
@@ -93,11 +109,30 @@ void PackRow(JBLOCKROW blocks, JDIMENSION count, JCOEF* kept, uint64* masks) {
     if (kSide < DCTSIZE) {
       const uint64 nonzero = NonZeroBits(block);
       if (masks) masks[b] = nonzero;
-      for (uint64 rest = nonzero & ~KeptBits(kSide); rest; rest &= rest - 1) {
-        block[__builtin_ctzll(rest)] = 0;
-      }
+      if (nonzero & ~KeptBits(kSide)) memset(block, 0, sizeof(JBLOCK));
     }
   }
+}
+
+// Faults in the pages of [begin, end) at once, ahead of their first writes:
+// the kernel fills them far cheaper in one call than at a fault a page.
+// Only a hint: where it is not known, each page faults in when written.
+void Prefault(const void* begin, const void* end) {
+#if defined(MADV_POPULATE_WRITE)
+  static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t from = reinterpret_cast<uintptr_t>(begin) & ~(page - 1);
+  const uintptr_t to = reinterpret_cast<uintptr_t>(end);
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#else
+  (void)begin;
+  (void)end;
+#endif
+}
+
+// Rows of |bytes_a_row| that are prefaulted at a time: about 1 MiB.
+JDIMENSION PrefaultRows(size_t bytes_a_row) {
+  return static_cast<JDIMENSION>(
+      std::max<size_t>(1, (size_t(1) << 20) / std::max<size_t>(1, bytes_a_row)));
 }
 
 using UnpackRowFn = void (*)(const JCOEF*, const uint64*, JBLOCKROW, JDIMENSION);
@@ -128,6 +163,9 @@ struct JpegCoefficientStore::Array {
   PackRowFn pack = nullptr;
   JCOEF* values = nullptr;  // rows x blocks x side x side
   uint64* masks = nullptr;  // rows x blocks, when masked
+  // Rows of each whose pages are faulted in.
+  JDIMENSION values_ready = 0;
+  JDIMENSION masks_ready = 0;
   // The rows handed out last, unpacked. Outside the kept square the blocks
   // are zero whenever no band is out, so an unpacking writes the kept
   // coefficients alone.
@@ -139,8 +177,8 @@ struct JpegCoefficientStore::Array {
   // Unpacked for writing: the coefficients not kept that are not zero hold
   // a stand-in value, so that a refinement scan reads its correction bits.
   // Unpacked for reading they are zero, as the decoding's scale ignores
-  // them.
-  bool band_for_writing = false;
+  // them. Unpacked for a DC scan only the DC coefficients are.
+  BandUse band_use = BandUse::kReading;
   bool dirty = false;
 };
 
@@ -241,8 +279,14 @@ void JpegCoefficientStore::Unload(Array* array) {
     const size_t kept_a_block = static_cast<size_t>(array->side) * array->side;
     for (JDIMENSION r = 0; r < array->band_count; ++r) {
       const size_t first = static_cast<size_t>(array->band_start + r) * array->blocks;
-      (*array->pack)(array->band_rows[r], array->blocks, array->values + first * kept_a_block,
-                     array->masked ? array->masks + first : nullptr);
+      const JBLOCK* blocks = array->band_rows[r];
+      JCOEF* kept = array->values + first * kept_a_block;
+      if (array->band_use == BandUse::kDcScan) {
+        for (JDIMENSION b = 0; b < array->blocks; ++b) kept[b * kept_a_block] = blocks[b][0];
+      } else {
+        (*array->pack)(array->band_rows[r], array->blocks, kept,
+                       array->masked ? array->masks + first : nullptr);
+      }
     }
   }
   array->dirty = false;
@@ -250,7 +294,7 @@ void JpegCoefficientStore::Unload(Array* array) {
 }
 
 void JpegCoefficientStore::Load(Array* array, JDIMENSION start_row, JDIMENSION num_rows,
-                                bool writable) {
+                                BandUse use) {
   if (num_rows > array->band_capacity) {
     free(array->band);
     free(array->band_rows);
@@ -263,17 +307,41 @@ void JpegCoefficientStore::Load(Array* array, JDIMENSION start_row, JDIMENSION n
     array->band_capacity = num_rows;
   }
   const size_t kept_a_block = static_cast<size_t>(array->side) * array->side;
-  const bool stand_ins = writable && array->masked;
+  const bool stand_ins = use == BandUse::kWriting && array->masked;
+  // The first scan of a component writes every row of its values, the
+  // first scan of its AC coefficients every row of its masks: their pages
+  // are faulted in a piece ahead of the rows asked for.
+  const JDIMENSION end_row = start_row + num_rows;
+  if (end_row > array->values_ready) {
+    const size_t row_bytes = array->blocks * kept_a_block * sizeof(JCOEF);
+    const JDIMENSION ready =
+        std::min(array->rows, std::max(end_row, array->values_ready + PrefaultRows(row_bytes)));
+    Prefault(array->values + array->values_ready * row_bytes / sizeof(JCOEF),
+             array->values + ready * row_bytes / sizeof(JCOEF));
+    array->values_ready = ready;
+  }
+  if (use == BandUse::kWriting && array->masked && end_row > array->masks_ready) {
+    const size_t row_bytes = array->blocks * sizeof(uint64);
+    const JDIMENSION ready =
+        std::min(array->rows, std::max(end_row, array->masks_ready + PrefaultRows(row_bytes)));
+    Prefault(array->masks + static_cast<size_t>(array->masks_ready) * array->blocks,
+             array->masks + static_cast<size_t>(ready) * array->blocks);
+    array->masks_ready = ready;
+  }
   for (JDIMENSION r = 0; r < num_rows; ++r) {
     JBLOCKROW blocks = array->band + static_cast<size_t>(r) * array->blocks;
     array->band_rows[r] = blocks;
     const size_t first = static_cast<size_t>(start_row + r) * array->blocks;
-    (*array->unpack)(array->values + first * kept_a_block,
-                     stand_ins ? array->masks + first : nullptr, blocks, array->blocks);
+    const JCOEF* kept = array->values + first * kept_a_block;
+    if (use == BandUse::kDcScan) {
+      for (JDIMENSION b = 0; b < array->blocks; ++b) blocks[b][0] = kept[b * kept_a_block];
+    } else {
+      (*array->unpack)(kept, stand_ins ? array->masks + first : nullptr, blocks, array->blocks);
+    }
   }
   array->band_start = start_row;
   array->band_count = num_rows;
-  array->band_for_writing = writable;
+  array->band_use = use;
 }
 
 // static
@@ -286,12 +354,18 @@ JBLOCKARRAY JpegCoefficientStore::AccessArray(j_common_ptr cinfo, jvirt_barray_p
       num_rows > array->rows - start_row) {
     Fail(cinfo, JERR_BAD_VIRTUAL_ACCESS);
   }
+  // A progressive file's DC scan reads and writes nothing but the DC
+  // coefficients (its first one writes them over the zeros).
+  const j_decompress_ptr decompress = reinterpret_cast<j_decompress_ptr>(cinfo);
+  const BandUse use = !writable                                             ? BandUse::kReading
+                      : decompress->progressive_mode && decompress->Se == 0 ? BandUse::kDcScan
+                                                                            : BandUse::kWriting;
   const bool held = array->band_count > 0 && start_row >= array->band_start &&
                     start_row + num_rows <= array->band_start + array->band_count &&
-                    array->band_for_writing == static_cast<bool>(writable);
+                    array->band_use == use;
   if (!held) {
     store->Unload(array);
-    store->Load(array, start_row, num_rows, writable);
+    store->Load(array, start_row, num_rows, use);
     if (array->band_count == 0) Fail(cinfo, JERR_OUT_OF_MEMORY);
   }
   if (writable) array->dirty = true;

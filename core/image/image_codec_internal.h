@@ -62,6 +62,8 @@ class JpegCoefficientStore {
 
  private:
   struct Array;
+  // What a band of rows is unpacked for.
+  enum class BandUse { kReading, kWriting, kDcScan };
 
   static jvirt_barray_ptr RequestArray(j_common_ptr cinfo, int pool_id, boolean pre_zero,
                                        JDIMENSION blocks_per_row, JDIMENSION rows,
@@ -73,7 +75,7 @@ class JpegCoefficientStore {
   [[noreturn]] static void Fail(j_common_ptr cinfo, int code);
 
   void Unload(Array* array);
-  void Load(Array* array, JDIMENSION start_row, JDIMENSION num_rows, bool writable);
+  void Load(Array* array, JDIMENSION start_row, JDIMENSION num_rows, BandUse use);
 
   bool dc_only_ = false;
   bool refinement_ = false;

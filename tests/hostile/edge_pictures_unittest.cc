@@ -227,6 +227,22 @@ TEST(EdgePicturesTest, ProgressiveFilesDecodeAsTheirBaselineTwinsAtEveryScale) {
        image_test::MakePhotoJpeg(
            {.width = 1000, .height = 700, .progressive = true, .subsampled = false}),
        true},
+      // Grain and flat colour in turns, a band of blocks each: the blocks a
+      // band is unpacked into must not keep what the band before held.
+      {"4:2:0, flat every other band",
+       image_test::MakePhotoJpeg({.width = 1000, .height = 700, .flat_bands = 16}),
+       image_test::MakePhotoJpeg(
+           {.width = 1000, .height = 700, .progressive = true, .flat_bands = 16}),
+       false},
+      {"4:4:4, flat every other band",
+       image_test::MakePhotoJpeg(
+           {.width = 1000, .height = 700, .subsampled = false, .flat_bands = 8}),
+       image_test::MakePhotoJpeg({.width = 1000,
+                                  .height = 700,
+                                  .progressive = true,
+                                  .subsampled = false,
+                                  .flat_bands = 8}),
+       true},
   };
   for (const Case& c : cases) {
     for (int scale = 1; scale <= 8; ++scale) {

@@ -108,7 +108,8 @@ std::string MakePhotoJpeg(const PhotoJpegSpec& spec) {
       width, height, 3, JCS_RGB, spec.quality, spec.progressive, spec.arithmetic,
       [&](int y, std::string* line) {
         unsigned char* p = reinterpret_cast<unsigned char*>(&(*line)[0]);
-        if (spec.flat_from >= 0 && y >= spec.flat_from) {
+        if ((spec.flat_from >= 0 && y >= spec.flat_from) ||
+            (spec.flat_bands > 0 && (y / spec.flat_bands) % 2 == 1)) {
           for (int x = 0; x < width; ++x, p += 3) {
             p[0] = 90;
             p[1] = 120;

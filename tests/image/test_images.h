@@ -37,6 +37,9 @@ struct PhotoJpegSpec {
   // From this row on one flat colour (-1: none): an arithmetic coder's data
   // may then end before the last row.
   int flat_from = -1;
+  // Every other band of this many rows one flat colour (0: none): its
+  // blocks hold no AC coefficients where those of the grain hold many.
+  int flat_bands = 0;
   int quality = 90;
 };
 std::string MakePhotoJpeg(const PhotoJpegSpec& spec);
