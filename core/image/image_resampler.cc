@@ -2,7 +2,16 @@
 
 #include <math.h>
 
+#include <string.h>
+
 #include <algorithm>
+
+namespace {
+
+// A pixel's four channels, added and multiplied as one.
+typedef float Float4 __attribute__((vector_size(16)));
+
+}  // namespace
 
 RowResampler::RowResampler(int32 src_width, int32 src_height, int32 dst_width, int32 dst_height,
                            Sink sink)
@@ -45,6 +54,10 @@ RowResampler::RowResampler(int32 src_width, int32 src_height, int32 dst_width, i
     }
   }
   tap_start_[window_width_] = static_cast<int32>(weights_.size());
+  // The source pixels the window's taps reach.
+  const int32 last_source = first_source_[window_width_ - 1] +
+                            (tap_start_[window_width_] - tap_start_[window_width_ - 1]);
+  source_.assign(static_cast<size_t>(last_source - first_source_[0]) * 4, 0.f);
   row_.assign(static_cast<size_t>(window_width_) * 4, 0.f);
   acc_[0].assign(row_.size(), 0.f);
   acc_[1].assign(row_.size(), 0.f);
@@ -94,22 +107,28 @@ bool RowResampler::AddRow(const uint32* row) {
 
 void RowResampler::AddAcross(const uint32* row, double top, double bottom) {
   // Across: the source row into the window's pixels of four float channels.
-  for (int32 x = 0; x < window_width_; ++x) {
-    float sum[4] = {0.f, 0.f, 0.f, 0.f};
-    const uint32* src = row + first_source_[x];
-    for (int32 t = tap_start_[x]; t < tap_start_[x + 1]; ++t, ++src) {
-      const float w = weights_[t];
-      const uint32 p = *src;
-      sum[0] += w * static_cast<float>(p & 0xFF);
-      sum[1] += w * static_cast<float>((p >> 8) & 0xFF);
-      sum[2] += w * static_cast<float>((p >> 16) & 0xFF);
-      sum[3] += w * static_cast<float>(p >> 24);
+  // The row's channels first become floats, from the first source pixel the
+  // window uses to its last, in one pass (channel c of a pixel is its byte c
+  // on this little-endian target); each tap then adds four of them at once,
+  // in the same order as one channel at a time.
+  static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "channels are read as bytes");
+  const size_t first = static_cast<size_t>(first_source_[0]) * 4;
+  const uint8* __restrict const bytes = reinterpret_cast<const uint8*>(row) + first;
+  float* __restrict const channels = source_.data();
+  const size_t count = source_.size();
+  for (size_t i = 0; i < count; ++i) channels[i] = static_cast<float>(bytes[i]);
+  const float* const weights = weights_.data();
+  float* out = row_.data();
+  for (int32 x = 0; x < window_width_; ++x, out += 4) {
+    Float4 sum = {0.f, 0.f, 0.f, 0.f};
+    const float* src = channels + static_cast<size_t>(first_source_[x]) * 4 - first;
+    const int32 end = tap_start_[x + 1];
+    for (int32 t = tap_start_[x]; t < end; ++t, src += 4) {
+      Float4 pixel;
+      memcpy(&pixel, src, sizeof(pixel));
+      sum += weights[t] * pixel;
     }
-    float* out = &row_[x * 4];
-    out[0] = sum[0];
-    out[1] = sum[1];
-    out[2] = sum[2];
-    out[3] = sum[3];
+    memcpy(out, &sum, sizeof(sum));
   }
 
   for (int32 y = std::max(next_output_, y0_); y < y1_; ++y) {

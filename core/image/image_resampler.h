@@ -48,6 +48,7 @@ class RowResampler {
   std::vector<int32> first_source_;
   std::vector<int32> tap_start_;
   std::vector<float> weights_;
+  std::vector<float> source_;  // the current source row's channels in the window's reach
   std::vector<float> row_;     // the current source row, scaled across
   std::vector<float> acc_[2];  // output rows being summed, by parity
   std::vector<uint32> out_;

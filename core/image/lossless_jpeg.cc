@@ -199,42 +199,22 @@ class BitReader {
   inline void Fill() {
     if (count_ >= 32) return;
     if (!ended_ && size_ - pos_ >= 8) {
-      // Eight bytes without 0xFF go in at once.
+      // Eight bytes without 0xFF go in at once, as many whole ones as fit
+      // counted; the bits of the next byte that also go in are the ones
+      // it will bring, so that bringing them again changes nothing.
       uint64_t word;
       memcpy(&word, data_ + pos_, 8);
       const uint64_t inverted = ~word;
       const bool has_ff =
           ((inverted - 0x0101010101010101ULL) & ~inverted & 0x8080808080808080ULL) != 0;
       if (!has_ff) {
-        word = __builtin_bswap64(word);
-        const int take = (64 - count_) >> 3;  // whole bytes that fit
-        buffer_ |= (word >> (64 - 8 * take)) << (64 - count_ - 8 * take);
-        count_ += 8 * take;
-        pos_ += static_cast<size_t>(take);
+        buffer_ |= __builtin_bswap64(word) >> count_;
+        pos_ += static_cast<size_t>((63 - count_) >> 3);
+        count_ |= 56;
         return;
       }
     }
-    while (count_ <= 56) {
-      uint32_t byte = 0;
-      if (!ended_ && pos_ < size_) {
-        byte = data_[pos_];
-        if (byte != 0xFF) {
-          ++pos_;
-        } else if (size_ - pos_ >= 2 && data_[pos_ + 1] == 0x00) {
-          pos_ += 2;
-        } else {
-          ended_ = true;
-        }
-      } else {
-        ended_ = true;
-      }
-      if (ended_) {
-        byte = 0;
-        padding_ += 8;
-      }
-      buffer_ |= static_cast<uint64_t>(byte) << (56 - count_);
-      count_ += 8;
-    }
+    *this = FilledByBytes(*this);
   }
 
   inline uint32_t Peek(int bits) const { return static_cast<uint32_t>(buffer_ >> (64 - bits)); }
@@ -242,6 +222,33 @@ class BitReader {
     buffer_ <<= bits;
     count_ -= bits;
   }
+  // Byte by byte, stuffed bytes dropped, zeros from the data's end on. Out
+  // of the decoding loop, which keeps its reader in registers.
+  __attribute__((noinline)) static BitReader FilledByBytes(BitReader bits) {
+    while (bits.count_ <= 56) {
+      uint32_t byte = 0;
+      if (!bits.ended_ && bits.pos_ < bits.size_) {
+        byte = bits.data_[bits.pos_];
+        if (byte != 0xFF) {
+          ++bits.pos_;
+        } else if (bits.size_ - bits.pos_ >= 2 && bits.data_[bits.pos_ + 1] == 0x00) {
+          bits.pos_ += 2;
+        } else {
+          bits.ended_ = true;
+        }
+      } else {
+        bits.ended_ = true;
+      }
+      if (bits.ended_) {
+        byte = 0;
+        bits.padding_ += 8;
+      }
+      bits.buffer_ |= static_cast<uint64_t>(byte) << (56 - bits.count_);
+      bits.count_ += 8;
+    }
+    return bits;
+  }
+
   // Whether bits past the data's end were used.
   bool Overrun() const { return count_ < padding_; }
   // Just past the bytes the decode used, to within the bytes left in the
@@ -252,14 +259,28 @@ class BitReader {
   }
 
  private:
-  const uint8_t* const data_;
-  const size_t size_;
+  const uint8_t* data_;
+  size_t size_;
   size_t pos_;
   uint64_t buffer_ = 0;
   int count_ = 0;
   int padding_ = 0;
   bool ended_ = false;
 };
+
+// A code longer than kFastBits at the top of |word|, the next 16 bits: its
+// length and symbol as length << 8 | symbol, 0 when the table has no such
+// code. Out of the decoding loop: such codes are rare.
+__attribute__((noinline)) uint32_t LongCode(uint32_t word, const HuffmanTable& table) {
+  for (int length = kFastBits + 1; length <= 16; ++length) {
+    const int32_t code = static_cast<int32_t>(word >> (16 - length));
+    if (code <= table.max_code[length]) {
+      return static_cast<uint32_t>(length) << 8 |
+             table.values[table.first_value[length] + code - table.min_code[length]];
+    }
+  }
+  return 0;
+}
 
 // The next difference coded with |table|; false on a code the table does
 // not have, or a category above 16.
@@ -268,7 +289,7 @@ __attribute__((always_inline)) inline bool ReadDifference(BitReader* bits,
                                                           int32_t* difference) {
   bits->Fill();
   const FastEntry& entry = table.fast[bits->Peek(kFastBits)];
-  if (entry.kind == Fast::kDifference) {
+  if (__builtin_expect(entry.kind == Fast::kDifference, 1)) {
     bits->Skip(entry.bits);
     *difference = entry.value;
     return true;
@@ -278,16 +299,10 @@ __attribute__((always_inline)) inline bool ReadDifference(BitReader* bits,
     bits->Skip(entry.bits);
     category = entry.value;
   } else {
-    int length = kFastBits + 1;
-    const uint32_t word = bits->Peek(16);
-    int32_t code = 0;
-    for (; length <= 16; ++length) {
-      code = static_cast<int32_t>(word >> (16 - length));
-      if (code <= table.max_code[length]) break;
-    }
-    if (length > 16) return false;
-    bits->Skip(length);
-    category = table.values[table.first_value[length] + code - table.min_code[length]];
+    const uint32_t code = LongCode(bits->Peek(16), table);
+    if (code == 0) return false;
+    bits->Skip(static_cast<int>(code >> 8));
+    category = static_cast<int>(code & 0xFF);
   }
   if (category == 0) {
     *difference = 0;
@@ -304,38 +319,67 @@ __attribute__((always_inline)) inline bool ReadDifference(BitReader* bits,
 }
 
 // The sample at |line[i]|: |prediction| plus the next difference, modulo
-// 2^16; false when no difference comes or the sample is beyond |limit|.
+// 2^16, its bits also put into |all| (where a sample beyond the frame's
+// precision shows); false when no difference comes (the sample is then
+// left as it was).
 __attribute__((always_inline)) inline bool Reconstruct(BitReader* bits, const HuffmanTable& table,
-                                                       int32_t prediction, uint32_t limit,
-                                                       uint16_t* sample) {
+                                                       int32_t prediction, uint16_t* sample,
+                                                       uint32_t* all) {
   int32_t difference;
   if (!ReadDifference(bits, table, &difference)) return false;
   const uint32_t value = static_cast<uint32_t>(prediction + difference) & 0xFFFF;
   *sample = static_cast<uint16_t>(value);
-  return value < limit;
+  *all |= value;
+  return true;
 }
 
 // One line of |components|-interleaved samples into |line|, predicted from
 // |above| (null on the first line) with predictor |kPredictor|: the line's
 // first samples from the ones above them (the first line's from half the
-// range), the first line's others from the samples on their left.
-template <int kPredictor>
-bool DecodeLine(BitReader* bits, const Headers& headers, const uint16_t* above, uint16_t* line) {
-  const int components = headers.frame.components;
+// range), the first line's others from the samples on their left. False
+// when a sample is damaged (no difference read, or beyond the frame's
+// precision); the line is then decoded to its end all the same (a line's
+// worth of work at most), so that the loop over its samples carries no
+// exit, and is of no use.
+//
+// The reader is copied for the line: the compiler keeps the copy in
+// registers.
+template <int kPredictor, int kComponents>
+bool DecodeLine(BitReader* reader, const Headers& headers, const uint16_t* above, uint16_t* line) {
+  BitReader bits = *reader;
+  const int components = kComponents ? kComponents : headers.frame.components;
   const int samples = headers.frame.width * components;
   const uint32_t limit = 1u << headers.frame.precision;
   const HuffmanTable* tables[4];
   for (int c = 0; c < components; ++c) tables[c] = &headers.tables[headers.components[c].table];
+  bool sound = true;
+  uint32_t all = 0;  // every sample's bits
   for (int c = 0; c < components; ++c) {
     const int32_t prediction = above ? above[c] : static_cast<int32_t>(limit >> 1);
-    if (!Reconstruct(bits, *tables[c], prediction, limit, &line[c])) return false;
+    sound &= Reconstruct(&bits, *tables[c], prediction, &line[c], &all);
   }
-  if (!above) {
+  if (kComponents == 1) {
+    // One table, and (predictor 1, or the first line) the sample on the
+    // left kept at hand.
+    const HuffmanTable& table = *tables[0];
+    if (!above || kPredictor == 1) {
+      int32_t left = line[0];
+      for (int i = 1; i < samples; ++i) {
+        uint16_t sample = 0;
+        sound &= Reconstruct(&bits, table, left, &sample, &all);
+        line[i] = sample;
+        left = sample;
+      }
+      *reader = bits;
+      return sound && all < limit;
+    }
+  } else if (!above) {
     for (int i = components, c = 0; i < samples; ++i) {
-      if (!Reconstruct(bits, *tables[c], line[i - components], limit, &line[i])) return false;
+      sound &= Reconstruct(&bits, *tables[c], line[i - components], &line[i], &all);
       if (++c == components) c = 0;
     }
-    return true;
+    *reader = bits;
+    return sound && all < limit;
   }
   for (int i = components, c = 0; i < samples; ++i) {
     const int32_t a = line[i - components];
@@ -351,10 +395,11 @@ bool DecodeLine(BitReader* bits, const Headers& headers, const uint16_t* above, 
       case 6: prediction = b + ((a - ab) >> 1); break;
       default: prediction = (a + b) >> 1; break;
     }
-    if (!Reconstruct(bits, *tables[c], prediction, limit, &line[i])) return false;
+    sound &= Reconstruct(&bits, *tables[c], prediction, &line[i], &all);
     if (++c == components) c = 0;
   }
-  return true;
+  *reader = bits;
+  return sound && all < limit;
 }
 
 template <int kPredictor>
@@ -366,7 +411,10 @@ Outcome DecodeLines(BitReader* bits, const Headers& headers, uint16_t* out, size
   uint16_t* above = nullptr;
   const size_t copied = std::min(samples, static_cast<size_t>(std::max(columns, 0)));
   for (int y = 0; y < headers.frame.height; ++y) {
-    if (!DecodeLine<kPredictor>(bits, headers, above, line) || bits->Overrun()) {
+    const bool sound = headers.frame.components == 1
+                           ? DecodeLine<kPredictor, 1>(bits, headers, above, line)
+                           : DecodeLine<kPredictor, 0>(bits, headers, above, line);
+    if (!sound || bits->Overrun()) {
       return Outcome::kDamaged;
     }
     if (y < rows && copied) memcpy(out + static_cast<size_t>(y) * stride, line, copied * 2);

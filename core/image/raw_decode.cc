@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -291,6 +292,63 @@ class OwnLibRaw : public LibRaw {
   bool own_passes_ = true;
 };
 
+// The colours of a 2 x 2 cell of a mosaic, two bits each: its top row's
+// even and odd samples', then its bottom row's.
+constexpr int kCellOrders = 24;
+constexpr std::array<int, kCellOrders> kCellOrder = [] {
+  std::array<int, kCellOrders> orders{};
+  int count = 0;
+  for (int code = 0; code < 256 && count < kCellOrders; ++code) {
+    int colours = 0;
+    for (int i = 0; i < 4; ++i) colours |= 1 << ((code >> (2 * i)) & 3);
+    if (colours == 15) orders[count++] = code;
+  }
+  return orders;
+}();
+
+// The pixels of |cells| cells of four colours in the order |kOrder|, from
+// rows |top| and |bottom|, each sample less its colour's black (0 at or
+// under it); answers the largest value written and |dmax|. The order fixed,
+// the loop is vector code.
+template <int kOrder>
+unsigned short CopyCells(const unsigned short* top, const unsigned short* bottom,
+                         const unsigned short black[4], int cells, unsigned short (*to)[4],
+                         unsigned short dmax) {
+  constexpr int c0 = kOrder & 3, c1 = kOrder >> 2 & 3, c2 = kOrder >> 4 & 3, c3 = kOrder >> 6 & 3;
+  const unsigned short b0 = black[c0], b1 = black[c1], b2 = black[c2], b3 = black[c3];
+  const auto less_black = [](unsigned short value, unsigned short level) {
+    return static_cast<unsigned short>(value > level ? value - level : 0);
+  };
+  for (int cell = 0; cell < cells; ++cell) {
+    const unsigned short v0 = less_black(top[2 * cell], b0);
+    const unsigned short v1 = less_black(top[2 * cell + 1], b1);
+    const unsigned short v2 = less_black(bottom[2 * cell], b2);
+    const unsigned short v3 = less_black(bottom[2 * cell + 1], b3);
+    to[cell][c0] = v0;
+    to[cell][c1] = v1;
+    to[cell][c2] = v2;
+    to[cell][c3] = v3;
+    dmax = std::max(dmax, std::max(std::max(v0, v1), std::max(v2, v3)));
+  }
+  return dmax;
+}
+
+using CellCopy = unsigned short (*)(const unsigned short*, const unsigned short*,
+                                    const unsigned short*, int, unsigned short (*)[4],
+                                    unsigned short);
+
+template <size_t... kIndex>
+CellCopy FindCellCopy(int order, std::index_sequence<kIndex...>) {
+  CellCopy copy = nullptr;
+  ((copy = kCellOrder[kIndex] == order ? &CopyCells<kCellOrder[kIndex]> : copy), ...);
+  return copy;
+}
+
+// The copy of cells whose colours are in |order| (one of kCellOrder).
+CellCopy FindCellCopy(int order) {
+  return FindCellCopy(order, std::make_index_sequence<kCellOrders>());
+}
+
 void OwnLibRaw::copy_bayer(unsigned short cblack[4], unsigned short* dmaxp) {
   const libraw_image_sizes_t& sizes = imgdata.sizes;
   const unsigned short* raw = imgdata.rawdata.raw_image;
@@ -305,9 +363,42 @@ void OwnLibRaw::copy_bayer(unsigned short cblack[4], unsigned short* dmaxp) {
   const int rows = std::min<int>(sizes.height, int(sizes.raw_height) - int(sizes.top_margin));
   const int columns = std::min<int>(sizes.width, int(sizes.raw_width) - int(sizes.left_margin));
   unsigned short dmax = *dmaxp;
-  for (int row = 0; row < rows; ++row) {
-    const unsigned short* from =
-        raw + static_cast<size_t>(row + sizes.top_margin) * sizes.raw_pitch / 2 + sizes.left_margin;
+  // A sample at or under its black is 0 (and 0 leaves the maximum as it
+  // is).
+  const auto less_black = [](unsigned short value, unsigned short black) {
+    return static_cast<unsigned short>(value > black ? value - black : 0);
+  };
+  const auto raw_row = [&](int row) {
+    return raw + static_cast<size_t>(row + sizes.top_margin) * sizes.raw_pitch / 2 +
+           sizes.left_margin;
+  };
+  int row = 0;
+  if (shrink) {
+    // At half size a pair of rows fills a row of pixels: where the pair's
+    // four colours differ, each pixel takes one sample of each, and the
+    // pixel is written whole, the pair at once, with the values the rows
+    // one after the other would leave.
+    for (; row + 1 < rows; row += 2) {
+      const int lane[4] = {fcol(row, 0), fcol(row, 1), fcol(row + 1, 0), fcol(row + 1, 1)};
+      if ((1 << lane[0] | 1 << lane[1] | 1 << lane[2] | 1 << lane[3]) != 15) break;
+      const unsigned short* const top = raw_row(row);
+      const unsigned short* const bottom = raw_row(row + 1);
+      unsigned short(*to)[4] = imgdata.image + static_cast<size_t>(row >> 1) * sizes.iwidth;
+      const int cells = columns / 2;
+      dmax = FindCellCopy(lane[0] | lane[1] << 2 | lane[2] << 4 | lane[3] << 6)(top, bottom, cblack,
+                                                                                cells, to, dmax);
+      // An odd last column: its samples alone.
+      if (columns & 1) {
+        for (int i : {0, 2}) {
+          const unsigned short value = less_black((i ? bottom : top)[2 * cells], cblack[lane[i]]);
+          to[cells][lane[i]] = value;
+          dmax = std::max(dmax, value);
+        }
+      }
+    }
+  }
+  for (; row < rows; ++row) {
+    const unsigned short* from = raw_row(row);
     unsigned short(*to)[4] = imgdata.image + static_cast<size_t>(row >> shrink) * sizes.iwidth;
     // The colour of a sample depends on its row and on whether its column
     // is even.
@@ -315,12 +406,8 @@ void OwnLibRaw::copy_bayer(unsigned short cblack[4], unsigned short* dmaxp) {
     const int odd_colour = fcol(row, 1);
     const unsigned short even_black = cblack[even_colour];
     const unsigned short odd_black = cblack[odd_colour];
-    // A sample at or under its black is 0 (and 0 leaves the maximum as it
-    // is). Columns go in pairs, an even and an odd, in their order: at half
-    // size both land in one pixel.
-    const auto less_black = [](unsigned short value, unsigned short black) {
-      return static_cast<unsigned short>(value > black ? value - black : 0);
-    };
+    // Columns go in pairs, an even and an odd, in their order: at half size
+    // both land in one pixel.
     int col = 0;
     if (shrink) {
       for (; col + 1 < columns; col += 2) {

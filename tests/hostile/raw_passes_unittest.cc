@@ -89,8 +89,11 @@ TEST(RawPassesTest, PixelsAsLibRawGivesThem) {
       {"lossless strip, 14 bits, black level, tinted", Kind::kLosslessStrip, 14, 95, 67, false,
        false, 1024, true},
   };
+  // The four Bayer orders, and a cell with one colour twice and one
+  // missing (its rows cannot fill a pixel at half size between them).
   const std::string patterns[] = {std::string("\0\1\1\2", 4), std::string("\1\0\2\1", 4),
-                                  std::string("\2\1\1\0", 4), std::string("\1\2\0\1", 4)};
+                                  std::string("\2\1\1\0", 4), std::string("\1\2\0\1", 4),
+                                  std::string("\0\1\0\2", 4)};
   for (const Case& c : cases) {
     hostile_test::DngData dng;
     dng.width = c.width;

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <vector>
 
 #include <QImage>
@@ -56,6 +57,55 @@ TEST(RowResamplerTest, UnevenRatiosKeepAConstantColourAndEmitEveryRowOnce) {
     ASSERT_EQ(static_cast<size_t>(c.dh), order.size());
     for (int y = 0; y < c.dh; ++y) EXPECT_EQ(y, order[y]);
     for (uint32 p : out) ASSERT_EQ(0xFF336699u, p);
+  }
+}
+
+// Noise: every channel of every pixel unlike its neighbours.
+Rows NoisePixels(int w, int h) {
+  Rows src(static_cast<size_t>(w) * h);
+  uint32 seed = 12345;
+  for (uint32& p : src) {
+    seed = seed * 1664525u + 1013904223u;
+    p = seed;
+  }
+  return src;
+}
+
+uint32 RotateChannels(uint32 p) { return p << 8 | p >> 24; }
+
+// The four channels are averaged alike and apart: moving each pixel's
+// channels one place moves the result's the same way, bit for bit; and a
+// window of the output is that part of the whole output, bit for bit.
+TEST(RowResamplerTest, ChannelsAndWindowsAreResampledAlike) {
+  struct Case {
+    int w, h, dw, dh;
+    int x0, x1, y0, y1;
+  } cases[] = {{37, 23, 11, 7, 3, 9, 2, 6},
+               {300, 200, 173, 115, 1, 172, 0, 115},
+               {64, 64, 64, 64, 5, 6, 63, 64},
+               {97, 13, 5, 13, 2, 5, 0, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " -> " << c.dw << "x" << c.dh);
+    const Rows src = NoisePixels(c.w, c.h);
+    Rows rotated_src(src.size());
+    std::transform(src.begin(), src.end(), rotated_src.begin(), RotateChannels);
+    const Rows out = Resample(src, c.w, c.h, c.dw, c.dh);
+    Rows rotated_out = Resample(rotated_src, c.w, c.h, c.dw, c.dh);
+    for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(RotateChannels(out[i]), rotated_out[i]) << i;
+
+    const int window_width = c.x1 - c.x0;
+    int rows = 0;
+    RowResampler window(
+        c.w, c.h, c.dw, c.dh, c.x0, c.x1, c.y0, c.y1, [&](const uint32* row, int32 y) {
+          ++rows;
+          EXPECT_TRUE(y >= c.y0 && y < c.y1) << y;
+          for (int x = 0; x < window_width; ++x) {
+            EXPECT_EQ(out[static_cast<size_t>(y) * c.dw + c.x0 + x], row[x]) << x << ", " << y;
+          }
+          return true;
+        });
+    for (int y = 0; y < c.h; ++y) window.AddRow(&src[static_cast<size_t>(y) * c.w]);
+    EXPECT_EQ(c.y1 - c.y0, rows);
   }
 }
 
