@@ -229,9 +229,11 @@ int RunProgram(int argc, char** argv, AppShellHooks* hooks) {
   // The fonts are read, the login view's theme images decoded and the
   // session bus connected to, beside the start-up.
   FontWarmup font_warmup;
-  ThemeImageWarmup theme_images(NewLoginView::ThemeImagesShownFirst());
   QApplication app(argc, argv);
   font_warmup.ApplicationReady();
+  // Not before the application: the first thread to touch Qt's objects
+  // would be taken for the main one.
+  ThemeImageWarmup theme_images(NewLoginView::ThemeImagesShownFirst());
   SessionBusWarmup session_bus_warmup;
   // Only the user's close ends the loop, never the last window hidden for a
   // re-login.

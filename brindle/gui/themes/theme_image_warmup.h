@@ -14,8 +14,9 @@
 
 // Decodes chosen theme images (the 1x drawings) on a thread of its own, in
 // the order given, so that the UI thread finds them made when it first asks
-// the theme provider for them. Made as early as the program likes: decoding
-// a theme image needs no application.
+// the theme provider for them. Made once the application exists: the
+// decoding uses Qt's image readers, and a thread that touches Qt's objects
+// before the application's own thread does would be taken for the main one.
 //
 // Take() hands an image over once: one decoded is moved out; one being
 // decoded is waited for; one the thread has not reached yet is struck from
