@@ -8,16 +8,9 @@
 
 namespace base {
 
-namespace {
-
-struct StartupData {
-  Thread* thread;
-  WaitableEvent event{false, false};
+struct Thread::Startup {
+  WaitableEvent loop_made{false, false};
 };
-
-thread_local StartupData* t_startup = nullptr;
-
-}  // namespace
 
 Thread::Thread(const std::string& name) : name_(name) {}
 
@@ -26,32 +19,40 @@ Thread::~Thread() { Stop(); }
 bool Thread::Start() { return StartWithOptions(Options()); }
 
 bool Thread::StartWithOptions(const Options& options) {
+  if (!Launch(options)) return false;
+  WaitUntilStarted();
+  return true;
+}
+
+bool Thread::Launch(const Options& options) {
   CHECK(!started_) << "thread " << name_ << " started twice";
   if (started_) return false;
   options_ = options;
-  StartupData startup;
-  startup.thread = this;
+  startup_ = std::make_unique<Startup>();
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   if (options.stack_size > 0) pthread_attr_setstacksize(&attr, options.stack_size);
-  int err = pthread_create(&thread_, &attr, &Thread::ThreadMain, &startup);
+  int err = pthread_create(&thread_, &attr, &Thread::ThreadMain, this);
   pthread_attr_destroy(&attr);
   if (err != 0) {
     LOG(ERROR) << "pthread_create failed for " << name_ << ": " << err;
+    startup_.reset();
     return false;
   }
   started_ = true;
   stopping_ = false;
-  // Wait until the loop exists, so posts right after Start are accepted.
-  startup.event.Wait();
   return true;
+}
+
+void Thread::WaitUntilStarted() {
+  if (!startup_) return;
+  startup_->loop_made.Wait();
+  startup_.reset();
 }
 
 // static
 void* Thread::ThreadMain(void* param) {
-  StartupData* startup = static_cast<StartupData*>(param);
-  t_startup = startup;
-  startup->thread->ThreadBody();
+  static_cast<Thread*>(param)->ThreadBody();
   return nullptr;
 }
 
@@ -72,8 +73,9 @@ void Thread::ThreadBody() {
       message_loop_proxy_ = raw->message_loop_proxy();
     }
     Init();
-    t_startup->event.Signal();
-    t_startup = nullptr;
+    // The starting thread owns |startup_| and frees it only once this
+    // signal is seen.
+    startup_->loop_made.Signal();
 
     Run(raw);
 
@@ -106,6 +108,8 @@ void Thread::StopSoon() {
 void Thread::Stop() {
   if (!started_) return;
   CHECK(!pthread_equal(pthread_self(), thread_)) << "a thread cannot stop itself";
+  // A loop not made yet could not be told to quit.
+  WaitUntilStarted();
   StopSoon();
   pthread_join(thread_, nullptr);
   started_ = false;

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "base/basictypes.h"
@@ -30,8 +31,17 @@ class Thread {
   // Stops the thread (see Stop).
   virtual ~Thread();
 
+  // Starts the thread and waits until its loop exists, so that posts right
+  // after are accepted.
   bool Start();
   bool StartWithOptions(const Options& options);
+  // StartWithOptions in two halves, so that threads started together come up
+  // side by side rather than one after another: Launch returns at once, and
+  // WaitUntilStarted (before anything is posted: until then message_loop()
+  // is null and posts are refused) waits for the loop. Stop waits for it
+  // too. Both called on the thread that starts and stops this one.
+  bool Launch(const Options& options);
+  void WaitUntilStarted();
 
   // Lets the loop run every task already queued and every delayed task that
   // is due, then quits it, drops delayed tasks not yet due and joins the
@@ -59,6 +69,8 @@ class Thread {
   void SetMessageLoopForWrapper(MessageLoop* loop);
 
  private:
+  struct Startup;
+
   static void* ThreadMain(void* param);
   void ThreadBody();
 
@@ -68,6 +80,9 @@ class Thread {
   bool started_ = false;
   bool stopping_ = false;
   pid_t thread_id_ = 0;
+  // Between Launch and WaitUntilStarted: what the new thread signals once
+  // its loop exists.
+  std::unique_ptr<Startup> startup_;
 
   mutable Lock lock_;
   MessageLoop* message_loop_ = nullptr;                 // Guarded by lock_.

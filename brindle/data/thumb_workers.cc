@@ -65,18 +65,21 @@ ThumbThreadPool::~ThumbThreadPool() {
 
 void ThumbThreadPool::Start() {
   if (thumb_cache_thread_) return;
+  // All launched first, then waited for together: they come up side by side.
   std::unique_ptr<BrindleThread> thumb_cache(new BrindleThread(BrindleThread::THUMB_CACHE));
-  if (!thumb_cache->StartWithOptions(WorkerOptions())) return;
+  if (!thumb_cache->Launch(WorkerOptions())) return;
   thumb_cache_thread_ = std::move(thumb_cache);
   thumbnail_threads_.push_back(thumb_cache_thread_.get());
   for (int i = 1; i < wanted_threads_; ++i) {
     std::unique_ptr<base::Thread> worker(new base::Thread("ThumbCache" + std::to_string(i)));
-    if (!worker->StartWithOptions(WorkerOptions())) continue;
+    if (!worker->Launch(WorkerOptions())) continue;
     thumbnail_threads_.push_back(worker.get());
     pool_workers_.push_back(std::move(worker));
   }
   std::unique_ptr<BrindleThread> image(new BrindleThread(BrindleThread::IMAGE));
-  if (image->StartWithOptions(WorkerOptions())) image_thread_ = std::move(image);
+  if (image->Launch(WorkerOptions())) image_thread_ = std::move(image);
+  for (base::Thread* thread : thumbnail_threads_) thread->WaitUntilStarted();
+  if (image_thread_) image_thread_->WaitUntilStarted();
 }
 
 // static

@@ -17,9 +17,11 @@
 #include "brindle/data/brindle_version.h"
 #include "brindle/data/data_folder.h"
 #include "brindle/gui/frame/main_ui_hub.h"
+#include "brindle/gui/login/new_login_view.h"
 #include "brindle/gui/qt_translations.h"
 #include "brindle/gui/themes/brindle_theme_provider.h"
 #include "brindle/gui/themes/theme_constants.h"
+#include "brindle/gui/themes/theme_image_warmup.h"
 #include "brindle/gui/themes/ui_texts.h"
 #include "brindle/shell/crash_handler.h"
 #include "brindle/shell/deferred_app_icon.h"
@@ -109,7 +111,8 @@ void AppShellHooks::OnProfileInUse(const FilePath& folder) {
                                            folder == ProfileLock::ProductFolder()));
 }
 
-int RunApplication(AppShellHooks* hooks, const std::optional<std::string>& log_file) {
+int RunApplication(AppShellHooks* hooks, const std::optional<std::string>& log_file,
+                   ThemeImageWarmup* theme_images) {
   AppShellHooks default_hooks;
   if (!hooks) hooks = &default_hooks;
   int exit_code = 0;
@@ -121,6 +124,7 @@ int RunApplication(AppShellHooks* hooks, const std::optional<std::string>& log_f
     ProgramRoot::Options options;
     options.data_layer = hooks->GetDataLayer();
     options.keyring = hooks->GetKeyring();
+    options.theme_images = theme_images;
     options.make_controller = [hooks](const ControllerParts& parts) {
       return hooks->CreateController(parts);
     };
@@ -222,19 +226,23 @@ int RunApplication(AppShellHooks* hooks, const std::optional<std::string>& log_f
 
 int RunProgram(int argc, char** argv, AppShellHooks* hooks) {
   crash::InstallCrashHandler(brindle::kVersion);
-  // The fonts are read, and the session bus connected to, beside the
-  // start-up.
+  // The fonts are read, the login view's theme images decoded and the
+  // session bus connected to, beside the start-up.
   FontWarmup font_warmup;
   QApplication app(argc, argv);
   font_warmup.ApplicationReady();
+  // Not before the application: the first thread to touch Qt's objects
+  // would be taken for the main one.
+  ThemeImageWarmup theme_images(NewLoginView::ThemeImagesShownFirst());
   SessionBusWarmup session_bus_warmup;
   // Only the user's close ends the loop, never the last window hidden for a
   // re-login.
   QApplication::setQuitOnLastWindowClosed(false);
   // The log beside the executable, once the profile is held.
-  const int exit_code = RunApplication(hooks, std::string());
+  const int exit_code = RunApplication(hooks, std::string(), &theme_images);
   // Qt's font database goes with the application: the reading ends first.
   font_warmup.Finish();
+  theme_images.Finish();
   session_bus_warmup.Finish();
   return exit_code;
 }

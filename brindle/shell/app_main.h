@@ -17,6 +17,7 @@ namespace Brindle {
 class PasswordKeyring;
 }
 class ProgramRoot;
+class ThemeImageWarmup;
 class WorkflowController;
 
 // What the user answers about a "profile.json" that cannot be read.
@@ -107,7 +108,8 @@ inline constexpr int kExitProfileUnreadable = 4;
 // 0, kExitProfileInUse or kExitProfileUnreadable. |log_file|: the log
 // started once the profile is locked (the step "log started"; empty:
 // "log.txt" beside the executable); none: no log file (tests).
-int RunApplication(AppShellHooks* hooks, const std::optional<std::string>& log_file = std::nullopt);
+int RunApplication(AppShellHooks* hooks, const std::optional<std::string>& log_file = std::nullopt,
+                   ThemeImageWarmup* theme_images = nullptr);
 
 // The whole program: the crash hook (before any other thread starts: only
 // this thread gets the alternate signal stack), the QApplication, then

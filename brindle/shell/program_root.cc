@@ -35,6 +35,7 @@ ProgramRoot::ProgramRoot(const Options& options)
       hub_(HubParts(&navigator_, &makers_, &dialogs_, &views_, &slide_show_, &theme_,
                     modules_.GetContactsModel())),
       controller_(options.make_controller ? options.make_controller(controller_parts()) : nullptr) {
+  theme_.SetImageWarmup(options.theme_images);
 }
 
 ProgramRoot::ProgramRoot() : ProgramRoot(Options()) {}

@@ -100,6 +100,9 @@ class ProgramRoot {
     // The remembered passwords (not owned; it outlives the root); null: the
     // desktop keyring.
     Brindle::PasswordKeyring* keyring = nullptr;
+    // Theme images decoded beforehand (not owned; it outlives the root);
+    // null: the theme decodes every image itself.
+    ThemeImageWarmup* theme_images = nullptr;
   };
 
   // The program's: its own data layer and modules, no controller.

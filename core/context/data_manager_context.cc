@@ -50,11 +50,18 @@ void GetIntInRange(const nlohmann::json& root, const char* key, int32 low, int32
   *out = value;
 }
 
-BrindleThread* StartThread(BrindleThread::ID id) {
+// Launched only: WaitUntilStarted() before anything is posted to it.
+BrindleThread* LaunchThread(BrindleThread::ID id) {
   BrindleThread* thread = new BrindleThread(id);
   base::Thread::Options options;
   options.message_loop_type = MessageLoop::TYPE_IO;
-  if (!thread->StartWithOptions(options)) LOG(ERROR) << "A data-layer thread did not start.";
+  if (!thread->Launch(options)) LOG(ERROR) << "A data-layer thread did not start.";
+  return thread;
+}
+
+BrindleThread* StartThread(BrindleThread::ID id) {
+  BrindleThread* thread = LaunchThread(id);
+  thread->WaitUntilStarted();
   return thread;
 }
 
@@ -102,8 +109,11 @@ bool DataManagerContext::Start(const FilePath& data_folder) {
   CHECK(!m_workThread);
   CHECK(!m_dbThread);
   StopThreads();
-  m_workThread = StartThread(BrindleThread::WORKER);
-  m_dbThread = StartThread(BrindleThread::DB);
+  // Side by side, not one after the other.
+  m_workThread = LaunchThread(BrindleThread::WORKER);
+  m_dbThread = LaunchThread(BrindleThread::DB);
+  m_workThread->WaitUntilStarted();
+  m_dbThread->WaitUntilStarted();
 
   LoadProviderConfig();
   Transfer::InitializeRequestContext(data_folder,

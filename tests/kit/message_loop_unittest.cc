@@ -219,6 +219,65 @@ TEST(ThreadTest, ThreadHasItsNameAndLoop) {
   EXPECT_EQ(MessageLoop::TYPE_IO, type);
 }
 
+// A thread whose set-up waits for another's: it can come up only when both
+// are launched before either is waited for.
+class WaitingThread : public base::Thread {
+ public:
+  WaitingThread(const std::string& name, base::WaitableEvent* wait_for, base::WaitableEvent* signal)
+      : base::Thread(name), wait_for_(wait_for), signal_(signal) {}
+  ~WaitingThread() override { Stop(); }
+  bool saw_the_other() const { return saw_the_other_; }
+
+ protected:
+  void Init() override {
+    if (signal_) signal_->Signal();
+    // Bounded so that a regression fails rather than hangs.
+    if (wait_for_) saw_the_other_ = wait_for_->TimedWait(base::TimeDelta::FromSeconds(60));
+  }
+
+ private:
+  base::WaitableEvent* wait_for_;
+  base::WaitableEvent* signal_;
+  bool saw_the_other_ = false;
+};
+
+TEST(ThreadTest, ThreadsLaunchedTogetherComeUpSideBySide) {
+  base::WaitableEvent second_up(true, false);
+  WaitingThread first("First", &second_up, nullptr);
+  WaitingThread second("Second", nullptr, &second_up);
+  ASSERT_TRUE(first.Launch(base::Thread::Options()));
+  ASSERT_TRUE(second.Launch(base::Thread::Options()));
+  first.WaitUntilStarted();
+  second.WaitUntilStarted();
+  EXPECT_TRUE(first.saw_the_other());
+  // Once waited for, each takes posts.
+  for (base::Thread* thread :
+       {static_cast<base::Thread*>(&first), static_cast<base::Thread*>(&second)}) {
+    ASSERT_TRUE(thread->IsRunning());
+    base::WaitableEvent ran(false, false);
+    ASSERT_TRUE(thread->message_loop_proxy()->PostTask(FROM_HERE, [&ran] { ran.Signal(); }));
+    ran.Wait();
+  }
+  // Waiting again, or for a thread never launched, returns at once.
+  first.WaitUntilStarted();
+  base::Thread idle("Idle");
+  idle.WaitUntilStarted();
+  EXPECT_FALSE(idle.IsRunning());
+}
+
+TEST(ThreadTest, AThreadLaunchedAndNeverWaitedForStillStops) {
+  // Stopped, or destroyed, before anyone waited for its loop: it ends all
+  // the same.
+  for (int i = 0; i < 20; ++i) {
+    base::Thread stopped("Stopped");
+    ASSERT_TRUE(stopped.Launch(base::Thread::Options()));
+    stopped.Stop();
+    EXPECT_FALSE(stopped.IsRunning());
+    base::Thread dropped("Dropped");
+    ASSERT_TRUE(dropped.Launch(base::Thread::Options()));
+  }
+}
+
 TEST(WaitableEventTest, ManualAndAutoReset) {
   base::WaitableEvent manual(true, false);
   EXPECT_FALSE(manual.IsSignaled());

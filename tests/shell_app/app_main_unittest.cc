@@ -7,6 +7,8 @@
 
 #include <signal.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,8 @@
 #include "brindle/data/data_layer.h"
 #include "brindle/data/gui_data_manager.h"
 #include "brindle/gui/frame/main_ui_hub.h"
+#include "brindle/gui/login/new_login_view.h"
+#include "brindle/gui/themes/theme_image_warmup.h"
 #include "brindle/shell/program_root.h"
 #include "brindle/shell/workflow_controller.h"
 #include "core/runtime/brindle_thread.h"
@@ -162,6 +166,31 @@ TEST_P(AppMainTest, StartsAndShutsDownInOrder) {
   // kept the loop running.
   EXPECT_EQ(1u, fake.LogOf("Start(").size());
   EXPECT_EQ(1u, fake.LogOf("Stop").size());
+}
+
+// Quit before the login view first paints: the signal comes while the
+// program is made and ends it at the loop's first turn at the latest; the
+// theme images decoded beside the start-up (some perhaps taken, the rest
+// not) are let go.
+class EarlyQuitHooks : public gui_test::ProgramHooks {
+ public:
+  void OnStep(const char* step) override {
+    g_steps->push_back(step);
+    if (std::string(step) == "views") raise(SIGTERM);
+  }
+};
+
+TEST_F(AppMainTest, QuitBeforeTheLoginViewPaints) {
+  gui_test::FakeDataLayer fake;
+  ThemeImageWarmup theme_images(NewLoginView::ThemeImagesShownFirst());
+  {
+    EarlyQuitHooks hooks;
+    hooks.set_data_layer(&fake);
+    EXPECT_EQ(0, RunApplication(&hooks, std::nullopt, &theme_images));
+  }
+  theme_images.Finish();
+  EXPECT_EQ(1, std::count(steps_.begin(), steps_.end(), "main window destroyed"));
+  EXPECT_EQ("exit manager ended", steps_.back());
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, AppMainTest,

@@ -95,6 +95,22 @@ NewLoginView::NewLoginView(const PageContext& context, LoginDoneHandler on_login
       base::BindWeak(weak_factory_.GetWeakPtr(), &NewLoginView::OnLastAccount));
 }
 
+// static
+std::vector<ThemeImage> NewLoginView::ThemeImagesShownFirst() {
+  return {kDialogCloseButton,
+          kLoginTab,
+          kLoginOwnAccountTabIcon,
+          kLoginPartnerTabIcon,
+          kLoginField,
+          kLoginCheckBox,
+          kLoginPicture,
+          kLoginButton,
+          kLoginFieldBusy,
+          kPartnerLoginPicture,
+          kLoginViewBackground,
+          kLoginFormPanel};
+}
+
 NewLoginView::~NewLoginView() { signing_in_timer_->Disarm(); }
 
 LoginForm* NewLoginView::form(int kind) const {

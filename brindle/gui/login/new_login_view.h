@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QLabel>
 #include <QSize>
@@ -18,6 +19,7 @@
 #include "brindle/gui/frame/page_context.h"
 #include "brindle/gui/login/login_form.h"
 #include "brindle/gui/repeat_timer.h"
+#include "brindle/gui/themes/theme_image.h"
 #include "core/account/account_manager.h"
 #include "core/proto/message_ref.h"
 
@@ -56,6 +58,10 @@ class NewLoginView : public QWidget, public ButtonListener, public LoginFormDele
   NewLoginView(const PageContext& context, LoginDoneHandler on_login_done,
                QWidget* parent = nullptr);
   ~NewLoginView() override;
+
+  // The theme images the view and its forms paint when first shown, in the
+  // order it asks for them: the start-up decodes them beforehand.
+  static std::vector<ThemeImage> ThemeImagesShownFirst();
 
   // True for the window made after a log-out: the last account is filled in
   // but not logged in. Set right after construction.

@@ -6,6 +6,7 @@
 #include <QScreen>
 
 #include "base/logging.h"
+#include "brindle/gui/themes/theme_image_warmup.h"
 
 // Registers the compiled-in theme images. Q_INIT_RESOURCE must be used outside
 // any namespace; calling it keeps the resource in a static link.
@@ -73,8 +74,8 @@ const QImage* BrindleThemeProvider::GetBitmapNamed(int id) {
   auto it = images_.find(id);
   if (it != images_.end()) return &it->second;
   QImage image;
-  if (!image.load(ImagePath(id)))
-    LOG(ERROR) << "BrindleThemeProvider::GetBitmapNamed: no theme image " << id;
+  if (!warmup_ || !warmup_->Take(id, &image)) image = DecodeImage(id);
+  if (image.isNull()) LOG(ERROR) << "BrindleThemeProvider::GetBitmapNamed: no theme image " << id;
   if (one_x_marker_ && !image.isNull()) image = PaintedOver(image, one_x_marker_);
   const QImage& kept = images_.emplace(id, std::move(image)).first->second;
   if (!kept.isNull()) origins_[kept.cacheKey()] = Origin{id, kept.rect()};
@@ -170,6 +171,14 @@ const QPixmap& BrindleThemeProvider::GetPixmap(const ThemeImage& image) {
   QPixmap pixmap;
   if (!bitmap->isNull()) pixmap = QPixmap::fromImage(*bitmap);
   return pixmaps_.emplace(id, std::move(pixmap)).first->second;
+}
+
+// static
+QImage BrindleThemeProvider::DecodeImage(int id) {
+  EnsureResources();
+  QImage image;
+  image.load(ImagePath(id));
+  return image;
 }
 
 // static

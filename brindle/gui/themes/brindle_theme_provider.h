@@ -20,6 +20,8 @@
 #include "base/basictypes.h"
 #include "brindle/gui/themes/theme_image.h"
 
+class ThemeImageWarmup;
+
 // The program's images by integer resource id and its UI fonts. The program
 // root owns the program's one (brindle/shell/program_root.h) and hands it
 // down: pages through their PageContext, views and kit controls through
@@ -61,6 +63,14 @@ class BrindleThemeProvider {
   const QPixmap& GetPixmap(const ThemeImage& image);
   // Whether the resources hold an image for `id` (without logging).
   static bool HasImage(int id);
+  // The 1x drawing of `id` read from the resources, as GetBitmapNamed reads
+  // it; null when there is none. Any thread.
+  static QImage DecodeImage(int id);
+  // Images decoded beforehand on another thread (not owned; null: none).
+  // GetBitmapNamed takes an image from it before decoding one itself. Set
+  // before the first image is asked for; it must outlive the provider or be
+  // set to null first.
+  void SetImageWarmup(ThemeImageWarmup* warmup) { warmup_ = warmup; }
   // The 2x drawing of `id` (device pixel ratio 2); an empty image when there
   // is none or it is not twice the 1x size.
   const QImage* GetBitmapNamedAt2x(int id);
@@ -139,6 +149,7 @@ class BrindleThemeProvider {
 
   FontFamilyLister lister_;
   int dpi_;
+  ThemeImageWarmup* warmup_ = nullptr;
   int font_list_count_ = 0;
   int twins_decoded_ = 0;
   // Where a 1x image or part came from: its id and its rectangle in the
