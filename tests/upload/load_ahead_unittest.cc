@@ -954,11 +954,12 @@ struct LoadedAheadCase {
 
 TEST_F(LoadAheadRuleTest, PhotosBehindTheHeadOnTheWireLoadUpToTheBytesBound) {
   const size_t kSize = 60000;
-  const int kCount = Brindle::PhotoImporter::kMaxActiveJobs + 2;
+  const int kMaxActive = Brindle::PhotoImporter::kMaxActiveJobs;
+  const int kCount = kMaxActive + 2;
   const LoadedAheadCase cases[] = {
-      {"room for a few", 5.5, 3},
-      {"room for more than half the count", 12, 6},
-      {"room for all: the count bounds them", 1000, Brindle::PhotoImporter::kMaxActiveJobs},
+      {"room for a few", 7.5, 3},
+      {"room for more than half the count", 20, 7},
+      {"room for all: the count bounds them", 1000, kMaxActive},
   };
   int run = 0;
   for (const LoadedAheadCase& c : cases) {
@@ -985,7 +986,7 @@ TEST_F(LoadAheadRuleTest, PhotosBehindTheHeadOnTheWireLoadUpToTheBytesBound) {
       int64 held = 0;
       int64 next = -1;  // what the first photo not started would hold
       for (const auto& job : importer()->upload_jobs()) {
-        const Brindle::UploadData* data = job->upload()->data();
+        const UploadData* data = job->upload()->data();
         if (!job->queue_started()) {
           next = 2 * static_cast<int64>(kSize);
           break;
@@ -997,10 +998,10 @@ TEST_F(LoadAheadRuleTest, PhotosBehindTheHeadOnTheWireLoadUpToTheBytesBound) {
         }
       }
       EXPECT_GE(started, c.min_started);
-      EXPECT_LE(started, Brindle::PhotoImporter::kMaxActiveJobs);
+      EXPECT_LE(started, kMaxActive);
       // Within the bound, and stopped by it (or by the count).
       if (started > 1) EXPECT_LE(held, bound);
-      if (next >= 0 && started < Brindle::PhotoImporter::kMaxActiveJobs) {
+      if (next >= 0 && started < kMaxActive) {
         EXPECT_GT(held + next, bound);
       }
     });
