@@ -116,6 +116,8 @@ class PhotoImporter : public PhotoImportJob::Host,
   // Tests: the |loading| slots (0 or less: the rule above) and the bytes
   // ahead (0 or less: kMaxBytesAhead) used from now on.
   static void SetLoadAheadForTesting(int32 loading, int64 bytes);
+  // Tests: the jobs started at most (0 or less: kMaxActiveJobs) from now on.
+  static void SetActiveJobsForTesting(int32 count);
   // Delay of the queue's start after a restore. A failed collection
   // creation waits the growing pauses of its NetworkRetry instead.
   static const int64 kRestartDelayMs = 10000;
