@@ -27,6 +27,7 @@ std::atomic<int> g_import_threads{0};
 // The load-ahead rule's slots and bytes set by a test (0: the rule's own).
 std::atomic<int32> g_loading_slots{0};
 std::atomic<int64> g_bytes_ahead{0};
+std::atomic<int32> g_active_jobs{0};
 
 int64 RestartDelayMs() {
   int64 delay = g_restart_delay_ms.load();
@@ -58,6 +59,11 @@ void PhotoImporter::SetImportThreadsForTesting(int threads) { g_import_threads.s
 void PhotoImporter::SetLoadAheadForTesting(int32 loading, int64 bytes) {
   g_loading_slots.store(loading > 0 ? loading : 0);
   g_bytes_ahead.store(bytes > 0 ? bytes : 0);
+}
+
+// static
+void PhotoImporter::SetActiveJobsForTesting(int32 count) {
+  g_active_jobs.store(count > 0 ? count : 0);
 }
 
 void PhotoImporter::StopImportPoolForTesting() {
@@ -429,7 +435,8 @@ int64 PhotoImporter::BytesStarted() const {
 bool PhotoImporter::MayStart(const PhotoImportJob* next) {
   const int32 started = active_count();
   if (started == 0) return true;  // the head, whatever it holds
-  if (started >= kMaxActiveJobs) return false;
+  const int32 most = g_active_jobs.load() > 0 ? g_active_jobs.load() : kMaxActiveJobs;
+  if (started >= most) return false;
   const int64 limit = g_bytes_ahead.load() > 0 ? g_bytes_ahead.load() : kMaxBytesAhead;
   return BytesStarted() + BytesHeld(next) <= limit;
 }

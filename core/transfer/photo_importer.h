@@ -102,7 +102,12 @@ class PhotoImporter : public PhotoImportJob::Host,
   //    kAssumedFileBytes.
   // The head always starts, whatever it holds: the upload's photos hold at
   // most kMaxBytesAhead, or one photo's bytes when that alone is more.
-  static const int32 kMaxActiveJobs = 5;
+  // For a camera's photos (a few MB each) the bytes bound the photos ahead,
+  // not the count: a loading takes several times as long as the sending of
+  // a photo, and its time varies with the machine's load, so the photos
+  // loaded ahead must cover many sends, or the head waits for its loading
+  // between photos.
+  static const int32 kMaxActiveJobs = 12;
   static constexpr int64 kMaxBytesAhead = 64 * 1024 * 1024;
   static constexpr int64 kAssumedFileBytes = 8 * 1024 * 1024;
   // Jobs loading at a time: as many as the import pool has threads, and at
@@ -111,6 +116,8 @@ class PhotoImporter : public PhotoImportJob::Host,
   // Tests: the |loading| slots (0 or less: the rule above) and the bytes
   // ahead (0 or less: kMaxBytesAhead) used from now on.
   static void SetLoadAheadForTesting(int32 loading, int64 bytes);
+  // Tests: the jobs started at most (0 or less: kMaxActiveJobs) from now on.
+  static void SetActiveJobsForTesting(int32 count);
   // Delay of the queue's start after a restore. A failed collection
   // creation waits the growing pauses of its NetworkRetry instead.
   static const int64 kRestartDelayMs = 10000;

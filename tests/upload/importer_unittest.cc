@@ -20,15 +20,23 @@ using Brindle::PhotoImportJob;
 const UniqueID kAlbum(1001, 77);
 const UniqueID kAlbumB(1002, 77);
 const UniqueID kFace(5, 5);
+// The jobs started at most, which the cases below count with.
+const int32 kActiveJobs = 5;
 
 class ImporterTest : public UploadTest {
  protected:
   void SetUp() override {
+    PhotoImporter::SetActiveJobsForTesting(kActiveJobs);
     UploadTest::SetUp();
     // An album the service knows, with a cover.
     cache_.AddCollection(kAlbum, "旅行", false, kFace);
     cache_.AddCollection(kAlbumB, "家", false, kFace);
     upload_->set_part_size(65536);
+  }
+
+  void TearDown() override {
+    UploadTest::TearDown();
+    PhotoImporter::SetActiveJobsForTesting(0);
   }
 
   std::vector<FilePath> Jpegs(const std::string& prefix, int count, int width = 320) {
@@ -467,7 +475,7 @@ TEST_F(ImporterTest, SevenPhotosLoadAtMostFiveAhead) {
   RunUntil([this]() {
     return ReadOnWorker<bool>([]() {
       return importer()->import_job_count() == 0 && !importer()->loading() &&
-             importer()->active_count() == PhotoImporter::kMaxActiveJobs;
+             importer()->active_count() == kActiveJobs;
     });
   });
   OnWorker([]() {
@@ -495,7 +503,7 @@ TEST_F(ImporterTest, CollectionCancelOfStartedJobsKeepsTheQueueGoing) {
   RunUntil([this]() {
     return ReadOnWorker<bool>([]() {
       return importer()->import_job_count() == 0 && !importer()->loading() &&
-             importer()->active_count() == PhotoImporter::kMaxActiveJobs;
+             importer()->active_count() == kActiveJobs;
     });
   });
   RunPending();

@@ -944,5 +944,71 @@ TEST_F(LoadAheadRuleTest, BytesHeldBoundTheLoadingAhead) {
   }
 }
 
+// Photos loaded behind a head that is on the wire: as many wait loaded as
+// the bytes bound holds, not fewer for a count of their own, and never more.
+struct LoadedAheadCase {
+  const char* name;
+  double bound;     // in files' sizes
+  int min_started;  // the head and the photos loaded behind it, at least
+};
+
+TEST_F(LoadAheadRuleTest, PhotosBehindTheHeadOnTheWireLoadUpToTheBytesBound) {
+  const size_t kSize = 60000;
+  const int kMaxActive = Brindle::PhotoImporter::kMaxActiveJobs;
+  const int kCount = kMaxActive + 2;
+  const LoadedAheadCase cases[] = {
+      {"room for a few", 7.5, 3},
+      {"room for more than half the count", 20, 7},
+      {"room for all: the count bounds them", 1000, kMaxActive},
+  };
+  int run = 0;
+  for (const LoadedAheadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int64 bound = static_cast<int64>(c.bound * kSize);
+    Brindle::PhotoImporter::SetLoadAheadForTesting(kLoadingSlots, bound);
+    recorder_.heard.clear();
+    // The head's first part is held by the service: the head stays on its
+    // way while the photos behind it load.
+    upload_->HoldNext(fake::UploadRequest::kOriginal);
+    const std::vector<FilePath> files =
+        QueueStopped("w" + std::to_string(run++) + "_", kCount, kSize);
+    for (const FilePath& file : files) gate_.Release(file.BaseName().value());
+    importer()->Continue();
+    ASSERT_TRUE(upload_->WaitForHeld(1));
+    // Settled: nothing loads, so nothing more may start.
+    RunUntil([]() {
+      const State state = Now();
+      return state.imported && state.loading == 0;
+    });
+    RunPending();
+    OnWorker([&]() {
+      int started = 0;
+      int64 held = 0;
+      int64 next = -1;  // what the first photo not started would hold
+      for (const auto& job : importer()->upload_jobs()) {
+        const UploadData* data = job->upload()->data();
+        if (!job->queue_started()) {
+          next = 2 * static_cast<int64>(kSize);
+          break;
+        }
+        ++started;
+        ASSERT_TRUE(data && data->m_loaded) << "photo " << started;
+        for (const auto* bytes : {&data->m_original, &data->m_thumbnail, &data->m_display}) {
+          if (bytes->get()) held += static_cast<int64>((*bytes)->size());
+        }
+      }
+      EXPECT_GE(started, c.min_started);
+      EXPECT_LE(started, kMaxActive);
+      // Within the bound, and stopped by it (or by the count).
+      if (started > 1) EXPECT_LE(held, bound);
+      if (next >= 0 && started < kMaxActive) {
+        EXPECT_GT(held + next, bound);
+      }
+    });
+    upload_->ReleaseHeld();
+    ExpectUpOnceInQueueOrder(files);
+  }
+}
+
 }  // namespace
 }  // namespace upload_test
