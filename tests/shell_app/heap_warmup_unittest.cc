@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -34,38 +36,58 @@ size_t PagesNotResident(void* block, size_t bytes) {
   return missing;
 }
 
-TEST(HeapWarmupTest, LaterAllocationsOfThisThreadFindWrittenPages) {
-#if defined(BRINDLE_OWN_ALLOCATOR)
-  GTEST_SKIP() << "the sanitizer's allocator keeps no heap of the system's";
-#else
-  HeapWarmup warmup;
-  warmup.Finish();
-  // About six megabytes, in blocks of the sizes a start-up allocates: more
-  // than any free room the test's heap held before, so that without the
-  // warm-up most of it would come from never-written pages.
+// About six megabytes, in blocks of the sizes a start-up allocates: more
+// than any free room the test's heap held before, so that without the
+// warm-up most of it would come from never-written pages. Returns how many
+// of their pages were not resident when taken.
+size_t PagesNotResidentInNewBlocks(size_t* pages) {
   constexpr size_t kSizes[] = {100 * 1024, 4096, 64 * 1024, 700, 32 * 1024};
   std::vector<void*> taken;
   size_t bytes = 0, missing = 0;
   for (size_t i = 0; bytes < 6 * 1024 * 1024; ++i) {
     const size_t size = kSizes[i % std::size(kSizes)];
     void* block = std::malloc(size);
-    ASSERT_NE(nullptr, block);
+    if (!block) break;
     missing += PagesNotResident(block, size);
     taken.push_back(block);
     bytes += size;
   }
-  EXPECT_EQ(0u, missing) << "of " << bytes / 4096 << " pages";
   for (void* block : taken) std::free(block);
+  *pages = bytes / 4096;
+  return missing;
+}
+
+// Written at once, or once released (the release may come from another
+// thread, as the session-bus warm-up's does).
+TEST(HeapWarmupTest, LaterAllocationsOfThisThreadFindWrittenPages) {
+#if defined(BRINDLE_OWN_ALLOCATOR)
+  GTEST_SKIP() << "the sanitizer's allocator keeps no heap of the system's";
+#else
+  for (HeapWarmup::Begin begin : {HeapWarmup::Begin::kAtOnce, HeapWarmup::Begin::kWhenReleased}) {
+    HeapWarmup warmup(begin);
+    if (begin == HeapWarmup::Begin::kWhenReleased) std::thread([&] { warmup.Release(); }).join();
+    warmup.Finish();
+    size_t pages = 0;
+    EXPECT_EQ(0u, PagesNotResidentInNewBlocks(&pages))
+        << "of " << pages << " pages, begun " << static_cast<int>(begin);
+  }
 #endif
 }
 
-TEST(HeapWarmupTest, FinishedTwiceAndDestroyedWithoutFinishing) {
+// One never released ends when finished or destroyed, without waiting for a
+// release; a release after the end, or twice, changes nothing.
+TEST(HeapWarmupTest, EndsInEveryStep) {
   {
-    HeapWarmup warmup;
+    HeapWarmup warmup(HeapWarmup::Begin::kWhenReleased);
     warmup.Finish();
+    warmup.Release();
     warmup.Finish();
   }
-  { HeapWarmup warmup; }
+  { HeapWarmup warmup(HeapWarmup::Begin::kWhenReleased); }
+  {
+    HeapWarmup warmup(HeapWarmup::Begin::kAtOnce);
+    warmup.Release();
+  }
 }
 
 }  // namespace
