@@ -12,6 +12,7 @@
 
 #include "base/at_exit.h"
 #include "base/logging.h"
+#include "base/session_bus.h"
 #include "base/utf_string_conversions.h"
 #include "brindle/data/ProfileConfig.h"
 #include "brindle/data/brindle_version.h"
@@ -26,6 +27,7 @@
 #include "brindle/shell/crash_handler.h"
 #include "brindle/shell/deferred_app_icon.h"
 #include "brindle/shell/font_warmup.h"
+#include "brindle/shell/heap_warmup.h"
 #include "brindle/shell/profile_lock.h"
 #include "brindle/shell/program_root.h"
 #include "brindle/shell/qt_message_pump.h"
@@ -225,6 +227,15 @@ int RunApplication(AppShellHooks* hooks, const std::optional<std::string>& log_f
 }
 
 int RunProgram(int argc, char** argv, AppShellHooks* hooks) {
+  // Thread 0's heap is written beside the start-up; where a session bus is
+  // launched for the process, once the launch's fork is over, and where that
+  // launch is left to thread 0 (session_bus_warmup.h), not at all.
+  std::optional<HeapWarmup> heap_warmup;
+  if (base::HasSessionBus()) {
+    heap_warmup.emplace(HeapWarmup::Begin::kAtOnce);
+  } else if (base::kForkBesideBusyThreadsIsSafe) {
+    heap_warmup.emplace(HeapWarmup::Begin::kWhenReleased);
+  }
   crash::InstallCrashHandler(brindle::kVersion);
   // The fonts are read, the login view's theme images decoded and the
   // session bus connected to, beside the start-up.
@@ -234,7 +245,9 @@ int RunProgram(int argc, char** argv, AppShellHooks* hooks) {
   // Not before the application: the first thread to touch Qt's objects
   // would be taken for the main one.
   ThemeImageWarmup theme_images(NewLoginView::ThemeImagesShownFirst());
-  SessionBusWarmup session_bus_warmup;
+  SessionBusWarmup session_bus_warmup([&heap_warmup] {
+    if (heap_warmup) heap_warmup->Release();
+  });
   // Only the user's close ends the loop, never the last window hidden for a
   // re-login.
   QApplication::setQuitOnLastWindowClosed(false);

@@ -1,6 +1,7 @@
 #ifndef BRINDLE_SHELL_SESSION_BUS_WARMUP_H_
 #define BRINDLE_SHELL_SESSION_BUS_WARMUP_H_
 
+#include <functional>
 #include <thread>
 
 #include "base/basictypes.h"
@@ -22,13 +23,16 @@
 // for the child (base::kForkBesideBusyThreadsIsSafe), nothing is asked here
 // and the bridge asks when it first needs the bus, as it did before.
 //
+// |asked| runs on the warm-up's thread once the connection is made or has
+// failed, so after any fork for a launch; never where nothing is asked.
+//
 // Made right after the QApplication, never before: Qt takes the first
 // thread that uses it for the program's main thread, and that must be
 // thread 0. Finish() (or the destructor) waits for the thread and must be
 // called before the application is destroyed.
 class SessionBusWarmup {
  public:
-  SessionBusWarmup();
+  explicit SessionBusWarmup(std::function<void()> asked = nullptr);
   ~SessionBusWarmup();
 
   void Finish();

@@ -34,11 +34,19 @@ bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
 TEST(NoSessionBusTest, TheWarmUpAsksForABusOnlyWhereTheForkIsSafe) {
   ASSERT_FALSE(base::HasSessionBus());
+  // Told once the ask is over: after the launcher ran, where it runs.
+  int told = 0;
+  bool launched_when_told = false;
   {
-    SessionBusWarmup warmup;
+    SessionBusWarmup warmup([&] {
+      ++told;
+      launched_when_told = Exists(LauncherMark());
+    });
     warmup.Finish();
   }
   EXPECT_EQ(Exists(LauncherMark()), base::kForkBesideBusyThreadsIsSafe);
+  EXPECT_EQ(told, base::kForkBesideBusyThreadsIsSafe ? 1 : 0);
+  EXPECT_EQ(launched_when_told, base::kForkBesideBusyThreadsIsSafe);
 }
 
 // With a bus address or a bus socket, the check says so (the warm-up and
