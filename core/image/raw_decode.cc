@@ -468,28 +468,51 @@ void OwnLibRaw::scale_colors_loop(float scale_mul[4]) {
   }
 }
 
-// The output colours of |pixels| pixels of |colors| camera colours (3 or 4):
-// each the sum of the camera's colours times its row of |out_cam|, added
-// from the first colour on, truncated and clipped as LibRaw does. The
-// fourth sample of a pixel is kept.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "samples are read as bytes");
+
+// Four lanes of floats and of 32-bit integers; eight of samples.
+typedef float Float4 __attribute__((vector_size(16)));
+typedef int Int4 __attribute__((vector_size(16)));
+typedef unsigned short Sample8 __attribute__((vector_size(16)));
+typedef uint64_t Word2 __attribute__((vector_size(16)));
+
+// The output colours of |pixels| pixels of |kColors| camera colours (3 or
+// 4): each the sum of the camera's colours times its row of |out_cam|,
+// added from the first colour on, truncated and clipped as LibRaw does,
+// and counted in |histogram| (the fourth colour as it is). The fourth
+// sample of a pixel is kept. A pixel's three sums are the lanes of one
+// vector, each lane added in the same order as one colour at a time.
 template <int kColors>
-void ConvertToRgb(unsigned short (*image)[4], size_t pixels, const float out_cam[3][4]) {
+void ConvertToRgb(unsigned short (*image)[4], size_t pixels, const float out_cam[3][4],
+                  int (*histogram)[LIBRAW_HISTOGRAM_SIZE]) {
   // The matrix by columns, the fourth lane unused.
-  float column[kColors][4];
+  Float4 column[kColors];
   for (int c = 0; c < kColors; ++c) {
-    for (int k = 0; k < 3; ++k) column[c][k] = out_cam[k][c];
-    column[c][3] = 0;
+    column[c] = Float4{out_cam[0][c], out_cam[1][c], out_cam[2][c], 0.f};
   }
+  const Sample8 none = {};
+  const Int4 zero = {};
+  const Int4 top = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
   for (size_t i = 0; i < pixels; ++i) {
-    unsigned short* pixel = image[i];
-    float in[kColors];
-    for (int c = 0; c < kColors; ++c) in[c] = static_cast<float>(pixel[c]);
-    float out[4];
-    for (int k = 0; k < 4; ++k) out[k] = column[0][k] * in[0];
-    for (int c = 1; c < kColors; ++c) {
-      for (int k = 0; k < 4; ++k) out[k] += column[c][k] * in[c];
+    unsigned short* const pixel = image[i];
+    uint64_t word;
+    memcpy(&word, pixel, sizeof(word));
+    const Sample8 samples = (Sample8)Word2{word, 0};
+    // The four samples widened to 32 bits (lane c is sample c).
+    const Int4 wide = (Int4)__builtin_shufflevector(samples, none, 0, 8, 1, 9, 2, 10, 3, 11);
+    const Float4 in = __builtin_convertvector(wide, Float4);
+    Float4 out = column[0] * in[0];
+    for (int c = 1; c < kColors; ++c) out += column[c] * in[c];
+    Int4 value = __builtin_convertvector(out, Int4);
+    value = value > zero ? value : zero;
+    value = value < top ? value : top;
+    // Lane k's value is sample 2k of its 16-bit view.
+    const Sample8 result = (Sample8)value;
+    for (int k = 0; k < 3; ++k) {
+      pixel[k] = result[2 * k];
+      ++histogram[k][result[2 * k] >> 3];
     }
-    for (int k = 0; k < 3; ++k) pixel[k] = Clip16(static_cast<int>(out[k]));
+    if (kColors == 4) ++histogram[3][pixel[3] >> 3];
   }
 }
 
@@ -502,19 +525,11 @@ void OwnLibRaw::convert_to_rgb_loop(float out_cam[3][4]) {
     return;
   }
   memset(histogram, 0, sizeof(int) * LIBRAW_HISTOGRAM_SIZE * 4);
-  const size_t width = imgdata.sizes.width;
-  const size_t height = imgdata.sizes.height;
-  for (size_t row = 0; row < height; ++row) {
-    unsigned short(*pixels)[4] = imgdata.image + row * width;
-    if (colors == 3) {
-      ConvertToRgb<3>(pixels, width, out_cam);
-    } else {
-      ConvertToRgb<4>(pixels, width, out_cam);
-    }
-    // The histogram of the row's output, the fourth colour as it is.
-    for (size_t col = 0; col < width; ++col) {
-      for (int c = 0; c < colors; ++c) ++histogram[c][pixels[col][c] >> 3];
-    }
+  const size_t pixels = static_cast<size_t>(imgdata.sizes.width) * imgdata.sizes.height;
+  if (colors == 3) {
+    ConvertToRgb<3>(imgdata.image, pixels, out_cam, histogram);
+  } else {
+    ConvertToRgb<4>(imgdata.image, pixels, out_cam, histogram);
   }
 }
 
@@ -1161,8 +1176,18 @@ void GetRawOutputRows(void* handle, int first_row, int rows, void* pixels, int r
                                                 static_cast<size_t>(y) * rowStride);
     // A loop for each kind of pixel, with no choice a pixel.
     if (colors == 3) {
-      for (int x = 0; x < width; ++x, src += 3) {
+      // Four bytes read at once, the next pixel's first among them: its
+      // three, highest first, are the pixel. The row's last pixel alone,
+      // which may end the output.
+      int x = 0;
+      for (; x + 1 < width; ++x, src += 3) {
+        uint32_t bytes;
+        memcpy(&bytes, src, sizeof(bytes));
+        row[x] = 0xFF000000u | __builtin_bswap32(bytes) >> 8;
+      }
+      if (x < width) {
         row[x] = 0xFF000000u | uint32_t(src[0]) << 16 | uint32_t(src[1]) << 8 | src[2];
+        src += 3;
       }
     } else {
       for (int x = 0; x < width; ++x, src += colors) {
