@@ -306,20 +306,67 @@ constexpr std::array<int, kCellOrders> kCellOrder = [] {
   return orders;
 }();
 
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "samples are read as bytes");
+
+// Eight samples; four lanes of floats and of 32-bit integers.
+typedef unsigned short Sample8 __attribute__((vector_size(16)));
+typedef float Float4 __attribute__((vector_size(16)));
+typedef int Int4 __attribute__((vector_size(16)));
+typedef uint64_t Word2 __attribute__((vector_size(16)));
+
+typedef unsigned int Pair4 __attribute__((vector_size(16)));
+
 // The pixels of |cells| cells of four colours in the order |kOrder|, from
 // rows |top| and |bottom|, each sample less its colour's black (0 at or
-// under it); answers the largest value written and |dmax|. The order fixed,
-// the loop is vector code.
+// under it); answers the largest value written and |dmax|. Where each row's
+// two colours are the two halves of a pixel (the Bayer orders whose top row
+// is red and green, or blue and green), four cells at a time in vectors: a
+// pixel's samples are a pair of the top row's beside a pair of the
+// bottom's, each pair kept or swapped. The order fixed, every loop is
+// vector code.
 template <int kOrder>
 unsigned short CopyCells(const unsigned short* top, const unsigned short* bottom,
                          const unsigned short black[4], int cells, unsigned short (*to)[4],
                          unsigned short dmax) {
   constexpr int c0 = kOrder & 3, c1 = kOrder >> 2 & 3, c2 = kOrder >> 4 & 3, c3 = kOrder >> 6 & 3;
+  // The top row's pair is a pixel's first half or its second.
+  constexpr bool kPaired = (c0 >> 1) == (c1 >> 1);
   const unsigned short b0 = black[c0], b1 = black[c1], b2 = black[c2], b3 = black[c3];
   const auto less_black = [](unsigned short value, unsigned short level) {
     return static_cast<unsigned short>(value > level ? value - level : 0);
   };
-  for (int cell = 0; cell < cells; ++cell) {
+  int cell = 0;
+  if constexpr (kPaired) {
+    const Sample8 top_black = {b0, b1, b0, b1, b0, b1, b0, b1};
+    const Sample8 bottom_black = {b2, b3, b2, b3, b2, b3, b2, b3};
+    const Sample8 none = {};
+    Sample8 largest = {};
+    // A pair's two samples swapped.
+    const auto swapped = [](Sample8 pairs) {
+      const Pair4 both = (Pair4)pairs;
+      return (Sample8)(both << 16 | both >> 16);
+    };
+    for (; cell + 4 <= cells; cell += 4) {
+      Sample8 up;
+      Sample8 down;
+      memcpy(&up, top + 2 * cell, sizeof(up));
+      memcpy(&down, bottom + 2 * cell, sizeof(down));
+      up = up > top_black ? up - top_black : none;
+      down = down > bottom_black ? down - bottom_black : none;
+      largest = largest > up ? largest : up;
+      largest = largest > down ? largest : down;
+      if (c0 > c1) up = swapped(up);
+      if (c2 > c3) down = swapped(down);
+      const Pair4 low = (Pair4)(c0 < 2 ? up : down);
+      const Pair4 high = (Pair4)(c0 < 2 ? down : up);
+      const Pair4 first = __builtin_shufflevector(low, high, 0, 4, 1, 5);
+      const Pair4 second = __builtin_shufflevector(low, high, 2, 6, 3, 7);
+      memcpy(to[cell], &first, sizeof(first));
+      memcpy(to[cell + 2], &second, sizeof(second));
+    }
+    for (int lane = 0; lane < 8; ++lane) dmax = std::max(dmax, largest[lane]);
+  }
+  for (; cell < cells; ++cell) {
     const unsigned short v0 = less_black(top[2 * cell], b0);
     const unsigned short v1 = less_black(top[2 * cell + 1], b1);
     const unsigned short v2 = less_black(bottom[2 * cell], b2);
@@ -467,14 +514,6 @@ void OwnLibRaw::scale_colors_loop(float scale_mul[4]) {
     scale(sample + 3, 3);
   }
 }
-
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "samples are read as bytes");
-
-// Four lanes of floats and of 32-bit integers; eight of samples.
-typedef float Float4 __attribute__((vector_size(16)));
-typedef int Int4 __attribute__((vector_size(16)));
-typedef unsigned short Sample8 __attribute__((vector_size(16)));
-typedef uint64_t Word2 __attribute__((vector_size(16)));
 
 // The output colours of |pixels| pixels of |kColors| camera colours (3 or
 // 4): each the sum of the camera's colours times its row of |out_cam|,
