@@ -4,6 +4,7 @@
 #include <limits.h>
 #include <stdint.h>
 #include <string.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <array>
@@ -138,6 +139,17 @@ class TrackedStream : public LibRaw_buffer_datastream {
   ReadRuns* const runs_;
   const std::thread::id owner_;
 };
+
+// Asks for the whole 2 MB pages within |bytes| bytes at |start|, fresh
+// memory about to be written, to come as huge pages: a decode's buffers are
+// each tens of MB, a fault every 4 KB otherwise. Where the system has no
+// such pages, or gives them only on request elsewhere, nothing changes.
+void AdviseHugePages(void* start, size_t bytes) {
+  constexpr uintptr_t kHugePage = 2 * 1024 * 1024;
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(start) + kHugePage - 1) & ~(kHugePage - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(start) + bytes) & ~(kHugePage - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
 
 uint32_t ReadUInt32(const unsigned char* at, bool little_endian) {
   return little_endian
@@ -406,6 +418,7 @@ void OwnLibRaw::copy_bayer(unsigned short cblack[4], unsigned short* dmaxp) {
     LibRaw::copy_bayer(cblack, dmaxp);
     return;
   }
+  AdviseHugePages(imgdata.image, static_cast<size_t>(sizes.iheight) * sizes.iwidth * 8);
   const int shrink = libraw_internal_data.internal_output_params.shrink;
   const int rows = std::min<int>(sizes.height, int(sizes.raw_height) - int(sizes.top_margin));
   const int columns = std::min<int>(sizes.width, int(sizes.raw_width) - int(sizes.left_margin));
@@ -594,6 +607,7 @@ libraw_processed_image_t* OwnLibRaw::dcraw_make_mem_image(int* errcode) {
     if (errcode) *errcode = ENOMEM;
     return nullptr;
   }
+  AdviseHugePages(image, sizeof(libraw_processed_image_t) + bytes);
   memset(image, 0, sizeof(libraw_processed_image_t));
   image->type = LIBRAW_IMAGE_BITMAP;
   image->height = static_cast<ushort>(height);
@@ -727,6 +741,7 @@ void OwnLibRaw::LoadFlatData() {
     last_loader_ = Loader::kOwnDamaged;
     return;
   }
+  AdviseHugePages(raw, width * height * sizeof(uint16_t));
   const size_t row_bytes = static_cast<size_t>(flat_bytes_) / height;
   const bool little_endian = unpacker.order == 0x4949;
   const unsigned short* curve = imgdata.color.curve;
@@ -775,6 +790,7 @@ void OwnLibRaw::LoadLosslessPieces() {
   const bool strip = unpacker.tile_length >= static_cast<unsigned>(INT_MAX);
   const int64_t tile_width = strip ? raw_width : unpacker.tile_width;
   const int64_t tile_length = strip ? raw_height : unpacker.tile_length;
+  AdviseHugePages(raw, stride * raw_height * sizeof(uint16_t));
   last_loader_ = Loader::kOwnDecoded;
   for (const Piece& piece : pieces_) {
     const int columns = static_cast<int>(std::min(tile_width, raw_width - piece.column));
