@@ -37,9 +37,9 @@ void SumTaps(const float* __restrict channels, size_t first, const int32* __rest
 typedef void (*TapSum)(const float*, size_t, const int32*, const float*, int32, int32, float*);
 
 TapSum TapSumFor(int32 taps) {
-  static const TapSum kUnrolled[] = {&SumTaps<0>, &SumTaps<1>, &SumTaps<2>, &SumTaps<3>,
-                                     &SumTaps<4>, &SumTaps<5>, &SumTaps<6>, &SumTaps<7>,
-                                     &SumTaps<8>};
+  static const TapSum kUnrolled[] = {&SumTaps<0>, &SumTaps<1>, &SumTaps<2>,
+                                     &SumTaps<3>, &SumTaps<4>, &SumTaps<5>,
+                                     &SumTaps<6>, &SumTaps<7>, &SumTaps<8>};
   return taps < 9 ? kUnrolled[taps] : &SumTaps<0>;
 }
 
@@ -90,7 +90,8 @@ RowResampler::RowResampler(int32 src_width, int32 src_height, int32 dst_width, i
   const int32 last_source = first_source_[window_width_ - 1] +
                             (tap_start_[window_width_] - tap_start_[window_width_ - 1]);
   taps_ = 0;
-  for (int32 x = 0; x < window_width_; ++x) taps_ = std::max(taps_, tap_start_[x + 1] - tap_start_[x]);
+  for (int32 x = 0; x < window_width_; ++x)
+    taps_ = std::max(taps_, tap_start_[x + 1] - tap_start_[x]);
   lane_weights_.assign(static_cast<size_t>(window_width_) * taps_ * 4, 0.f);
   for (int32 x = 0; x < window_width_; ++x) {
     for (int32 t = tap_start_[x]; t < tap_start_[x + 1]; ++t) {

@@ -55,7 +55,7 @@ class RowResampler {
   // The current source row's channels in the window's reach, then taps_
   // pixels of zeros that a column's zero taps may reach past its end.
   std::vector<float> source_;
-  size_t source_reach_;  // the channels in the window's reach
+  size_t source_reach_;        // the channels in the window's reach
   std::vector<float> row_;     // the current source row, scaled across
   std::vector<float> acc_[2];  // output rows being summed, by parity
   std::vector<uint32> out_;
