@@ -10,6 +10,38 @@ namespace {
 
 // A pixel's four channels, added and multiplied as one.
 typedef float Float4 __attribute__((vector_size(16)));
+typedef int32 Int4 __attribute__((vector_size(16)));
+
+// The window's columns across: each the sum of its |kTaps| taps (or |taps|
+// when kTaps is 0) over the source pixels from its first on, added in
+// order. |channels| start at the source's channel |first|. A zero tap adds
+// nothing: a sum of non-negative terms plus zero is itself.
+template <int32 kTaps>
+void SumTaps(const float* __restrict channels, size_t first, const int32* __restrict first_source,
+             const float* __restrict weights, int32 taps, int32 width, float* __restrict out) {
+  if (kTaps) taps = kTaps;
+  for (int32 x = 0; x < width; ++x, out += 4, weights += static_cast<size_t>(taps) * 4) {
+    Float4 sum = {0.f, 0.f, 0.f, 0.f};
+    const float* src = channels + (static_cast<size_t>(first_source[x]) * 4 - first);
+    for (int32 t = 0; t < taps; ++t) {
+      Float4 pixel;
+      Float4 weight;
+      memcpy(&pixel, src + t * 4, sizeof(pixel));
+      memcpy(&weight, weights + t * 4, sizeof(weight));
+      sum += weight * pixel;
+    }
+    memcpy(out, &sum, sizeof(sum));
+  }
+}
+
+typedef void (*TapSum)(const float*, size_t, const int32*, const float*, int32, int32, float*);
+
+TapSum TapSumFor(int32 taps) {
+  static const TapSum kUnrolled[] = {&SumTaps<0>, &SumTaps<1>, &SumTaps<2>,
+                                     &SumTaps<3>, &SumTaps<4>, &SumTaps<5>,
+                                     &SumTaps<6>, &SumTaps<7>, &SumTaps<8>};
+  return taps < 9 ? kUnrolled[taps] : &SumTaps<0>;
+}
 
 }  // namespace
 
@@ -57,7 +89,18 @@ RowResampler::RowResampler(int32 src_width, int32 src_height, int32 dst_width, i
   // The source pixels the window's taps reach.
   const int32 last_source = first_source_[window_width_ - 1] +
                             (tap_start_[window_width_] - tap_start_[window_width_ - 1]);
-  source_.assign(static_cast<size_t>(last_source - first_source_[0]) * 4, 0.f);
+  taps_ = 0;
+  for (int32 x = 0; x < window_width_; ++x)
+    taps_ = std::max(taps_, tap_start_[x + 1] - tap_start_[x]);
+  lane_weights_.assign(static_cast<size_t>(window_width_) * taps_ * 4, 0.f);
+  for (int32 x = 0; x < window_width_; ++x) {
+    for (int32 t = tap_start_[x]; t < tap_start_[x + 1]; ++t) {
+      float* lanes = &lane_weights_[(static_cast<size_t>(x) * taps_ + t - tap_start_[x]) * 4];
+      std::fill(lanes, lanes + 4, weights_[t]);
+    }
+  }
+  source_reach_ = static_cast<size_t>(last_source - first_source_[0]) * 4;
+  source_.assign(source_reach_ + static_cast<size_t>(taps_) * 4, 0.f);
   row_.assign(static_cast<size_t>(window_width_) * 4, 0.f);
   acc_[0].assign(row_.size(), 0.f);
   acc_[1].assign(row_.size(), 0.f);
@@ -68,14 +111,18 @@ RowResampler::~RowResampler() = default;
 
 void RowResampler::Emit(int slot) {
   std::vector<float>& acc = acc_[slot];
+  // Each channel rounded and clipped to a byte, the four at once.
+  const Float4 zero = {0.f, 0.f, 0.f, 0.f};
+  const Float4 white = {255.f, 255.f, 255.f, 255.f};
   for (int32 x = 0; x < window_width_; ++x) {
-    uint32 pixel = 0;
-    for (int c = 0; c < 4; ++c) {
-      float v = acc[x * 4 + c] + 0.5f;
-      uint32 channel = v <= 0.f ? 0u : v >= 255.f ? 255u : static_cast<uint32>(v);
-      pixel |= channel << (8 * c);
-    }
-    out_[x] = pixel;
+    Float4 v;
+    memcpy(&v, &acc[static_cast<size_t>(x) * 4], sizeof(v));
+    v += 0.5f;
+    v = v > zero ? v : zero;
+    v = v < white ? v : white;
+    const Int4 channel = __builtin_convertvector(v, Int4);
+    out_[x] = static_cast<uint32>(channel[0]) | static_cast<uint32>(channel[1]) << 8 |
+              static_cast<uint32>(channel[2]) << 16 | static_cast<uint32>(channel[3]) << 24;
   }
   std::fill(acc.begin(), acc.end(), 0.f);
 }
@@ -115,21 +162,10 @@ void RowResampler::AddAcross(const uint32* row, double top, double bottom) {
   const size_t first = static_cast<size_t>(first_source_[0]) * 4;
   const uint8* __restrict const bytes = reinterpret_cast<const uint8*>(row) + first;
   float* __restrict const channels = source_.data();
-  const size_t count = source_.size();
+  const size_t count = source_reach_;
   for (size_t i = 0; i < count; ++i) channels[i] = static_cast<float>(bytes[i]);
-  const float* const weights = weights_.data();
-  float* out = row_.data();
-  for (int32 x = 0; x < window_width_; ++x, out += 4) {
-    Float4 sum = {0.f, 0.f, 0.f, 0.f};
-    const float* src = channels + static_cast<size_t>(first_source_[x]) * 4 - first;
-    const int32 end = tap_start_[x + 1];
-    for (int32 t = tap_start_[x]; t < end; ++t, src += 4) {
-      Float4 pixel;
-      memcpy(&pixel, src, sizeof(pixel));
-      sum += weights[t] * pixel;
-    }
-    memcpy(out, &sum, sizeof(sum));
-  }
+  TapSumFor(taps_)(channels, first, first_source_.data(), lane_weights_.data(), taps_,
+                   window_width_, row_.data());
 
   for (int32 y = std::max(next_output_, y0_); y < y1_; ++y) {
     const double span_top = y * scale_y_;

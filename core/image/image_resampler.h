@@ -48,7 +48,14 @@ class RowResampler {
   std::vector<int32> first_source_;
   std::vector<int32> tap_start_;
   std::vector<float> weights_;
-  std::vector<float> source_;  // the current source row's channels in the window's reach
+  // The same taps, taps_ for every column: the weights four lanes wide,
+  // those past a column's own taps zero.
+  int32 taps_;
+  std::vector<float> lane_weights_;
+  // The current source row's channels in the window's reach, then taps_
+  // pixels of zeros that a column's zero taps may reach past its end.
+  std::vector<float> source_;
+  size_t source_reach_;        // the channels in the window's reach
   std::vector<float> row_;     // the current source row, scaled across
   std::vector<float> acc_[2];  // output rows being summed, by parity
   std::vector<uint32> out_;

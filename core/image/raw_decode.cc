@@ -4,6 +4,7 @@
 #include <limits.h>
 #include <stdint.h>
 #include <string.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <array>
@@ -138,6 +139,17 @@ class TrackedStream : public LibRaw_buffer_datastream {
   ReadRuns* const runs_;
   const std::thread::id owner_;
 };
+
+// Asks for the whole 2 MB pages within |bytes| bytes at |start|, fresh
+// memory about to be written, to come as huge pages: a decode's buffers are
+// each tens of MB, a fault every 4 KB otherwise. Where the system has no
+// such pages, or gives them only on request elsewhere, nothing changes.
+void AdviseHugePages(void* start, size_t bytes) {
+  constexpr uintptr_t kHugePage = 2 * 1024 * 1024;
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(start) + kHugePage - 1) & ~(kHugePage - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(start) + bytes) & ~(kHugePage - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
 
 uint32_t ReadUInt32(const unsigned char* at, bool little_endian) {
   return little_endian
@@ -306,20 +318,67 @@ constexpr std::array<int, kCellOrders> kCellOrder = [] {
   return orders;
 }();
 
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "samples are read as bytes");
+
+// Eight samples; four lanes of floats and of 32-bit integers.
+typedef unsigned short Sample8 __attribute__((vector_size(16)));
+typedef float Float4 __attribute__((vector_size(16)));
+typedef int Int4 __attribute__((vector_size(16)));
+typedef uint64_t Word2 __attribute__((vector_size(16)));
+
+typedef unsigned int Pair4 __attribute__((vector_size(16)));
+
 // The pixels of |cells| cells of four colours in the order |kOrder|, from
 // rows |top| and |bottom|, each sample less its colour's black (0 at or
-// under it); answers the largest value written and |dmax|. The order fixed,
-// the loop is vector code.
+// under it); answers the largest value written and |dmax|. Where each row's
+// two colours are the two halves of a pixel (the Bayer orders whose top row
+// is red and green, or blue and green), four cells at a time in vectors: a
+// pixel's samples are a pair of the top row's beside a pair of the
+// bottom's, each pair kept or swapped. The order fixed, every loop is
+// vector code.
 template <int kOrder>
 unsigned short CopyCells(const unsigned short* top, const unsigned short* bottom,
                          const unsigned short black[4], int cells, unsigned short (*to)[4],
                          unsigned short dmax) {
   constexpr int c0 = kOrder & 3, c1 = kOrder >> 2 & 3, c2 = kOrder >> 4 & 3, c3 = kOrder >> 6 & 3;
+  // The top row's pair is a pixel's first half or its second.
+  constexpr bool kPaired = (c0 >> 1) == (c1 >> 1);
   const unsigned short b0 = black[c0], b1 = black[c1], b2 = black[c2], b3 = black[c3];
   const auto less_black = [](unsigned short value, unsigned short level) {
     return static_cast<unsigned short>(value > level ? value - level : 0);
   };
-  for (int cell = 0; cell < cells; ++cell) {
+  int cell = 0;
+  if constexpr (kPaired) {
+    const Sample8 top_black = {b0, b1, b0, b1, b0, b1, b0, b1};
+    const Sample8 bottom_black = {b2, b3, b2, b3, b2, b3, b2, b3};
+    const Sample8 none = {};
+    Sample8 largest = {};
+    // A pair's two samples swapped.
+    const auto swapped = [](Sample8 pairs) {
+      const Pair4 both = (Pair4)pairs;
+      return (Sample8)(both << 16 | both >> 16);
+    };
+    for (; cell + 4 <= cells; cell += 4) {
+      Sample8 up;
+      Sample8 down;
+      memcpy(&up, top + 2 * cell, sizeof(up));
+      memcpy(&down, bottom + 2 * cell, sizeof(down));
+      up = up > top_black ? up - top_black : none;
+      down = down > bottom_black ? down - bottom_black : none;
+      largest = largest > up ? largest : up;
+      largest = largest > down ? largest : down;
+      if (c0 > c1) up = swapped(up);
+      if (c2 > c3) down = swapped(down);
+      const Pair4 low = (Pair4)(c0 < 2 ? up : down);
+      const Pair4 high = (Pair4)(c0 < 2 ? down : up);
+      const Pair4 first = __builtin_shufflevector(low, high, 0, 4, 1, 5);
+      const Pair4 second = __builtin_shufflevector(low, high, 2, 6, 3, 7);
+      memcpy(to[cell], &first, sizeof(first));
+      memcpy(to[cell + 2], &second, sizeof(second));
+    }
+    for (int lane = 0; lane < 8; ++lane) dmax = std::max(dmax, largest[lane]);
+  }
+  for (; cell < cells; ++cell) {
     const unsigned short v0 = less_black(top[2 * cell], b0);
     const unsigned short v1 = less_black(top[2 * cell + 1], b1);
     const unsigned short v2 = less_black(bottom[2 * cell], b2);
@@ -359,6 +418,7 @@ void OwnLibRaw::copy_bayer(unsigned short cblack[4], unsigned short* dmaxp) {
     LibRaw::copy_bayer(cblack, dmaxp);
     return;
   }
+  AdviseHugePages(imgdata.image, static_cast<size_t>(sizes.iheight) * sizes.iwidth * 8);
   const int shrink = libraw_internal_data.internal_output_params.shrink;
   const int rows = std::min<int>(sizes.height, int(sizes.raw_height) - int(sizes.top_margin));
   const int columns = std::min<int>(sizes.width, int(sizes.raw_width) - int(sizes.left_margin));
@@ -468,28 +528,43 @@ void OwnLibRaw::scale_colors_loop(float scale_mul[4]) {
   }
 }
 
-// The output colours of |pixels| pixels of |colors| camera colours (3 or 4):
-// each the sum of the camera's colours times its row of |out_cam|, added
-// from the first colour on, truncated and clipped as LibRaw does. The
-// fourth sample of a pixel is kept.
+// The output colours of |pixels| pixels of |kColors| camera colours (3 or
+// 4): each the sum of the camera's colours times its row of |out_cam|,
+// added from the first colour on, truncated and clipped as LibRaw does,
+// and counted in |histogram| (the fourth colour as it is). The fourth
+// sample of a pixel is kept. A pixel's three sums are the lanes of one
+// vector, each lane added in the same order as one colour at a time.
 template <int kColors>
-void ConvertToRgb(unsigned short (*image)[4], size_t pixels, const float out_cam[3][4]) {
+void ConvertToRgb(unsigned short (*image)[4], size_t pixels, const float out_cam[3][4],
+                  int (*histogram)[LIBRAW_HISTOGRAM_SIZE]) {
   // The matrix by columns, the fourth lane unused.
-  float column[kColors][4];
+  Float4 column[kColors];
   for (int c = 0; c < kColors; ++c) {
-    for (int k = 0; k < 3; ++k) column[c][k] = out_cam[k][c];
-    column[c][3] = 0;
+    column[c] = Float4{out_cam[0][c], out_cam[1][c], out_cam[2][c], 0.f};
   }
+  const Sample8 none = {};
+  const Int4 zero = {};
+  const Int4 top = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
   for (size_t i = 0; i < pixels; ++i) {
-    unsigned short* pixel = image[i];
-    float in[kColors];
-    for (int c = 0; c < kColors; ++c) in[c] = static_cast<float>(pixel[c]);
-    float out[4];
-    for (int k = 0; k < 4; ++k) out[k] = column[0][k] * in[0];
-    for (int c = 1; c < kColors; ++c) {
-      for (int k = 0; k < 4; ++k) out[k] += column[c][k] * in[c];
+    unsigned short* const pixel = image[i];
+    uint64_t word;
+    memcpy(&word, pixel, sizeof(word));
+    const Sample8 samples = (Sample8)Word2{word, 0};
+    // The four samples widened to 32 bits (lane c is sample c).
+    const Int4 wide = (Int4)__builtin_shufflevector(samples, none, 0, 8, 1, 9, 2, 10, 3, 11);
+    const Float4 in = __builtin_convertvector(wide, Float4);
+    Float4 out = column[0] * in[0];
+    for (int c = 1; c < kColors; ++c) out += column[c] * in[c];
+    Int4 value = __builtin_convertvector(out, Int4);
+    value = value > zero ? value : zero;
+    value = value < top ? value : top;
+    // Lane k's value is sample 2k of its 16-bit view.
+    const Sample8 result = (Sample8)value;
+    for (int k = 0; k < 3; ++k) {
+      pixel[k] = result[2 * k];
+      ++histogram[k][result[2 * k] >> 3];
     }
-    for (int k = 0; k < 3; ++k) pixel[k] = Clip16(static_cast<int>(out[k]));
+    if (kColors == 4) ++histogram[3][pixel[3] >> 3];
   }
 }
 
@@ -502,19 +577,11 @@ void OwnLibRaw::convert_to_rgb_loop(float out_cam[3][4]) {
     return;
   }
   memset(histogram, 0, sizeof(int) * LIBRAW_HISTOGRAM_SIZE * 4);
-  const size_t width = imgdata.sizes.width;
-  const size_t height = imgdata.sizes.height;
-  for (size_t row = 0; row < height; ++row) {
-    unsigned short(*pixels)[4] = imgdata.image + row * width;
-    if (colors == 3) {
-      ConvertToRgb<3>(pixels, width, out_cam);
-    } else {
-      ConvertToRgb<4>(pixels, width, out_cam);
-    }
-    // The histogram of the row's output, the fourth colour as it is.
-    for (size_t col = 0; col < width; ++col) {
-      for (int c = 0; c < colors; ++c) ++histogram[c][pixels[col][c] >> 3];
-    }
+  const size_t pixels = static_cast<size_t>(imgdata.sizes.width) * imgdata.sizes.height;
+  if (colors == 3) {
+    ConvertToRgb<3>(imgdata.image, pixels, out_cam, histogram);
+  } else {
+    ConvertToRgb<4>(imgdata.image, pixels, out_cam, histogram);
   }
 }
 
@@ -540,6 +607,7 @@ libraw_processed_image_t* OwnLibRaw::dcraw_make_mem_image(int* errcode) {
     if (errcode) *errcode = ENOMEM;
     return nullptr;
   }
+  AdviseHugePages(image, sizeof(libraw_processed_image_t) + bytes);
   memset(image, 0, sizeof(libraw_processed_image_t));
   image->type = LIBRAW_IMAGE_BITMAP;
   image->height = static_cast<ushort>(height);
@@ -673,6 +741,7 @@ void OwnLibRaw::LoadFlatData() {
     last_loader_ = Loader::kOwnDamaged;
     return;
   }
+  AdviseHugePages(raw, width * height * sizeof(uint16_t));
   const size_t row_bytes = static_cast<size_t>(flat_bytes_) / height;
   const bool little_endian = unpacker.order == 0x4949;
   const unsigned short* curve = imgdata.color.curve;
@@ -721,6 +790,7 @@ void OwnLibRaw::LoadLosslessPieces() {
   const bool strip = unpacker.tile_length >= static_cast<unsigned>(INT_MAX);
   const int64_t tile_width = strip ? raw_width : unpacker.tile_width;
   const int64_t tile_length = strip ? raw_height : unpacker.tile_length;
+  AdviseHugePages(raw, stride * raw_height * sizeof(uint16_t));
   last_loader_ = Loader::kOwnDecoded;
   for (const Piece& piece : pieces_) {
     const int columns = static_cast<int>(std::min(tile_width, raw_width - piece.column));
@@ -1161,8 +1231,18 @@ void GetRawOutputRows(void* handle, int first_row, int rows, void* pixels, int r
                                                 static_cast<size_t>(y) * rowStride);
     // A loop for each kind of pixel, with no choice a pixel.
     if (colors == 3) {
-      for (int x = 0; x < width; ++x, src += 3) {
+      // Four bytes read at once, the next pixel's first among them: its
+      // three, highest first, are the pixel. The row's last pixel alone,
+      // which may end the output.
+      int x = 0;
+      for (; x + 1 < width; ++x, src += 3) {
+        uint32_t bytes;
+        memcpy(&bytes, src, sizeof(bytes));
+        row[x] = 0xFF000000u | __builtin_bswap32(bytes) >> 8;
+      }
+      if (x < width) {
         row[x] = 0xFF000000u | uint32_t(src[0]) << 16 | uint32_t(src[1]) << 8 | src[2];
+        src += 3;
       }
     } else {
       for (int x = 0; x < width; ++x, src += colors) {

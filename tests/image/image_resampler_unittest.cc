@@ -1,5 +1,6 @@
 #include "core/image/image_resampler.h"
 
+#include <math.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -129,6 +130,66 @@ TEST(RowResamplerTest, SinkCanStop) {
   EXPECT_FALSE(resampler.AddRow(&src[8]));
   EXPECT_EQ(2, calls);
   EXPECT_FALSE(resampler.done());
+}
+
+// Area averaging summed the plain way, tap by tap: each output pixel's
+// taps across added in order over each source row, the rows added down in
+// order, then rounded; the same float arithmetic, so the same bytes.
+Rows AveragedTapByTap(const Rows& src, int w, int h, int dw, int dh) {
+  const double sx = static_cast<double>(w) / dw;
+  const double sy = static_cast<double>(h) / dh;
+  std::vector<float> acc(static_cast<size_t>(dw) * dh * 4, 0.f);
+  for (int i = 0; i < h; ++i) {
+    std::vector<float> across(static_cast<size_t>(dw) * 4, 0.f);
+    for (int x = 0; x < dw; ++x) {
+      const double a = x * sx;
+      const double b = std::min<double>((x + 1) * sx, w);
+      const int last = std::min(static_cast<int>(ceil(b)) - 1, w - 1);
+      for (int j = static_cast<int>(floor(a)); j <= last; ++j) {
+        const float weight = static_cast<float>(
+            std::max(0.0, std::min<double>(b, j + 1) - std::max<double>(a, j)) / sx);
+        for (int c = 0; c < 4; ++c) {
+          across[x * 4 + c] +=
+              weight * static_cast<float>(src[static_cast<size_t>(i) * w + j] >> (8 * c) & 0xFF);
+        }
+      }
+    }
+    for (int y = 0; y < dh; ++y) {
+      const double overlap = std::min<double>(i + 1, (y + 1) * sy) - std::max<double>(i, y * sy);
+      if (overlap <= 0) continue;
+      const float weight = static_cast<float>(overlap / sy);
+      for (size_t k = 0; k < across.size(); ++k)
+        acc[static_cast<size_t>(y) * dw * 4 + k] += weight * across[k];
+    }
+  }
+  Rows out(static_cast<size_t>(dw) * dh);
+  for (size_t p = 0; p < out.size(); ++p) {
+    uint32 pixel = 0;
+    for (int c = 0; c < 4; ++c) {
+      const float v = acc[p * 4 + c] + 0.5f;
+      pixel |= (v <= 0.f ? 0u : v >= 255.f ? 255u : static_cast<uint32>(v)) << (8 * c);
+    }
+    out[p] = pixel;
+  }
+  return out;
+}
+
+// Every count of taps a column takes (one to eight, each in its own loop,
+// and more, as a thumbnail's), in even and uneven ratios, gives the bytes of
+// the plain sums, to the last column and the last row.
+TEST(RowResamplerTest, GivesTheBytesOfTapByTapSums) {
+  struct Case {
+    int w, h, dw, dh;
+  } cases[] = {{50, 9, 50, 9},    {51, 7, 37, 5},    {100, 10, 50, 5},   {97, 31, 40, 13},
+               {130, 40, 41, 17}, {201, 9, 50, 4},   {255, 8, 50, 3},    {301, 33, 43, 11},
+               {700, 20, 99, 3},  {3500, 6, 200, 1}, {3500, 5, 1366, 2}, {9, 300, 2, 17}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " -> " << c.dw << "x" << c.dh);
+    const Rows src = NoisePixels(c.w, c.h);
+    const Rows ours = Resample(src, c.w, c.h, c.dw, c.dh);
+    const Rows plain = AveragedTapByTap(src, c.w, c.h, c.dw, c.dh);
+    for (size_t i = 0; i < ours.size(); ++i) ASSERT_EQ(plain[i], ours[i]) << i;
+  }
 }
 
 // Close to Qt's smooth scaling of the same picture.
