@@ -15,6 +15,12 @@
 //
 // Goal: the client's time at most 1.1x libcurl's (throughput at least 0.9x).
 // Meaningful numbers need a Release tree without sanitizers.
+//
+// For a profiler or a counter of one side: BRINDLE_BENCH_TRANSPORT_SIDE=client
+// or =libcurl runs that side alone (the ratios then mean nothing), and
+// BRINDLE_BENCH_TRANSPORT_ONLY="HTTPS upload" (any part of a comparison's
+// name) runs only the comparisons it names. Under callgrind, started with
+// --instr-atstart=no, only the timed transfers are counted.
 
 #include <chrono>
 #include <cstdio>
@@ -22,6 +28,15 @@
 #include <functional>
 #include <memory>
 #include <string>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define BENCH_COUNT_START() CALLGRIND_START_INSTRUMENTATION
+#define BENCH_COUNT_STOP() CALLGRIND_STOP_INSTRUMENTATION
+#else
+#define BENCH_COUNT_START()
+#define BENCH_COUNT_STOP()
+#endif
 
 #include "base/file_path.h"
 #include "base/file_util.h"
@@ -46,6 +61,24 @@ int Pairs() {
   const int pairs = text ? std::atoi(text) : 9;
   return pairs > 0 ? pairs : 9;
 }
+
+// Whether |side| ("client" or "libcurl") runs (BRINDLE_BENCH_TRANSPORT_SIDE).
+bool RunsSide(const char* side) {
+  const char* only = std::getenv("BRINDLE_BENCH_TRANSPORT_SIDE");
+  return !only || !*only || std::string(only) == side;
+}
+
+// Whether the comparison named |what| runs (BRINDLE_BENCH_TRANSPORT_ONLY).
+bool RunsComparison(const std::string& what) {
+  const char* only = std::getenv("BRINDLE_BENCH_TRANSPORT_ONLY");
+  return !only || !*only || what.find(only) != std::string::npos;
+}
+
+// Under callgrind, what is done while one lives is counted.
+struct Counted {
+  Counted() { BENCH_COUNT_START(); }
+  ~Counted() { BENCH_COUNT_STOP(); }
+};
 
 fake::FakeService* g_service = nullptr;
 
@@ -95,10 +128,13 @@ Transferred ClientTransfer(const std::string& method, const std::string& url,
   if (body) client->SetUploadData(*body);
   scoped_refptr<CountingDelegate> delegate(new CountingDelegate);
   Transferred result;
-  const auto start = std::chrono::steady_clock::now();
-  if (!client->Start(delegate.get())) return result;
-  loop.Run();
-  result.seconds = Seconds(start);
+  {
+    Counted counted;
+    const auto start = std::chrono::steady_clock::now();
+    if (!client->Start(delegate.get())) return result;
+    loop.Run();
+    result.seconds = Seconds(start);
+  }
   result.whole =
       delegate->ok && delegate->code == 200 &&
       (body || (delegate->bytes == kBodySize && delegate->digest.Finish() == download_sha256));
@@ -133,16 +169,24 @@ bool WarmUp(const std::string& root, curl_reference::Client* curl) {
 // |pairs| pairs of one transfer, alternating which side goes first.
 bool Compare(const std::string& what, int pairs, const std::function<Transferred()>& client,
              const std::function<Transferred()>& reference) {
+  if (!RunsComparison(what)) return true;
   bench_report::PairedRatio ratio(what + " 100 MB, client time", "libcurl in-process", 1.1);
+  const bool run_client = RunsSide("client"), run_reference = RunsSide("libcurl");
+  // A side left out counts as whole, its time as the other's.
+  auto timed = [](bool runs, const std::function<Transferred()>& side) {
+    return runs ? side() : Transferred{0, true};
+  };
   for (int pair = 0; pair < pairs; ++pair) {
     Transferred ours, theirs;
     if (pair % 2 == 0) {
-      ours = client();
-      theirs = reference();
+      ours = timed(run_client, client);
+      theirs = timed(run_reference, reference);
     } else {
-      theirs = reference();
-      ours = client();
+      theirs = timed(run_reference, reference);
+      ours = timed(run_client, client);
     }
+    if (!run_client) ours.seconds = theirs.seconds;
+    if (!run_reference) theirs.seconds = ours.seconds;
     if (!ours.whole || !theirs.whole) {
       std::printf("%s: pair %d not whole (client %s, libcurl %s); no time counted\n", what.c_str(),
                   pair, ours.whole ? "whole" : "NOT WHOLE", theirs.whole ? "whole" : "NOT WHOLE");
@@ -190,7 +234,9 @@ int main(int argc, char** argv) {
       "a 512 KB upload buffer filled from memory by a read callback, one kept connection, "
       "TLS with libcurl's default versions and ciphers, the certificate verified against the "
       "fake's CA.\n");
-  const std::string download_sha256 = bench_report::Sha256(fake::LargeBody(kBodySize));
+  const bool downloads = RunsComparison("HTTP download") || RunsComparison("HTTPS download");
+  const std::string download_sha256 =
+      downloads ? bench_report::Sha256(fake::LargeBody(kBodySize)) : std::string();
   const std::string upload_body(kBodySize, 'u');
   const std::string upload_sha256 = bench_report::Sha256(upload_body);
   bool ok = true;
@@ -205,7 +251,11 @@ int main(int argc, char** argv) {
              scheme + " download", pairs,
              [&] { return ClientTransfer("GET", large, nullptr, download_sha256); },
              [&] {
-               curl_reference::Result r = curl.Get(large);
+               curl_reference::Result r;
+               {
+                 Counted counted;
+                 r = curl.Get(large);
+               }
                return Transferred{r.seconds,
                                   r.ok && r.bytes == kBodySize && r.sha256 == download_sha256};
              }) &&
@@ -219,7 +269,11 @@ int main(int argc, char** argv) {
                return t;
              },
              [&] {
-               curl_reference::Result r = curl.Send("PUT", sink, upload_body, {});
+               curl_reference::Result r;
+               {
+                 Counted counted;
+                 r = curl.Send("PUT", sink, upload_body, {});
+               }
                return Transferred{r.seconds, r.ok && SinkReceived(kBodySize, upload_sha256)};
              }) &&
          ok;
