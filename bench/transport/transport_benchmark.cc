@@ -41,6 +41,7 @@
 #include "base/file_path.h"
 #include "base/file_util.h"
 #include "base/message_loop.h"
+#include "base/ref_counted.h"
 #include "bench/common/bench_report.h"
 #include "bench/common/curl_reference.h"
 #include "bench/common/loopback_bench.h"
@@ -114,10 +115,13 @@ struct Transferred {
 };
 
 // One transfer through the client: |method| to |url| with |body| (none
-// when null); what comes back is counted and digested. Whole when it
-// succeeded with 200 and, for a download, brought |download_sha256|.
+// when null), sent from the block itself as the upload phase sends an
+// original (libcurl reads the same block); what comes back is counted and
+// digested. Whole when it succeeded with 200 and, for a download, brought
+// |download_sha256|.
 Transferred ClientTransfer(const std::string& method, const std::string& url,
-                           const std::string* body, const std::string& download_sha256) {
+                           const scoped_refptr<base::RefCountedString>& body,
+                           const std::string& download_sha256) {
   MessageLoop loop;
   Transfer::ResourceLoaderBridge::RequestInfo info;
   info.method = method;
@@ -125,7 +129,7 @@ Transferred ClientTransfer(const std::string& method, const std::string& url,
   info.headers = "Accept: */*";
   scoped_refptr<Transfer::WSClient> client(new Transfer::WSClient(info, nullptr));
   client->SetMaxReplyBytes(kBodySize + 1);
-  if (body) client->SetUploadData(*body);
+  if (body) client->SetUploadBytes(body, 0, body->size());
   scoped_refptr<CountingDelegate> delegate(new CountingDelegate);
   Transferred result;
   {
@@ -153,12 +157,12 @@ std::string Root(bool https) { return https ? g_service->https_root() : g_servic
 // client's first request opens its cookie database, and each side opens its
 // connection for the scheme. False when either did not arrive whole.
 bool WarmUp(const std::string& root, curl_reference::Client* curl) {
-  const std::string body(1024, 'w');
-  const std::string sha256 = bench_report::Sha256(body);
-  const Transferred ours = ClientTransfer("PUT", root + "sink", &body, std::string());
-  const bool ours_whole = ours.whole && SinkReceived(body.size(), sha256);
-  const curl_reference::Result theirs = curl->Send("PUT", root + "sink", body, {});
-  const bool theirs_whole = theirs.ok && SinkReceived(body.size(), sha256);
+  scoped_refptr<base::RefCountedString> body(new base::RefCountedString(std::string(1024, 'w')));
+  const std::string sha256 = bench_report::Sha256(body->data());
+  const Transferred ours = ClientTransfer("PUT", root + "sink", body, std::string());
+  const bool ours_whole = ours.whole && SinkReceived(body->size(), sha256);
+  const curl_reference::Result theirs = curl->Send("PUT", root + "sink", body->data(), {});
+  const bool theirs_whole = theirs.ok && SinkReceived(body->size(), sha256);
   if (!ours_whole || !theirs_whole) {
     std::printf("warm-up at %s: not whole (client %s, libcurl %s)\n", root.c_str(),
                 ours_whole ? "whole" : "NOT WHOLE", theirs_whole ? "whole" : "NOT WHOLE");
@@ -237,7 +241,10 @@ int main(int argc, char** argv) {
   const bool downloads = RunsComparison("HTTP download") || RunsComparison("HTTPS download");
   const std::string download_sha256 =
       downloads ? bench_report::Sha256(fake::LargeBody(kBodySize)) : std::string();
-  const std::string upload_body(kBodySize, 'u');
+  // One block for every upload of both sides.
+  scoped_refptr<base::RefCountedString> upload_block(
+      new base::RefCountedString(std::string(kBodySize, 'u')));
+  const std::string& upload_body = upload_block->data();
   const std::string upload_sha256 = bench_report::Sha256(upload_body);
   bool ok = true;
   for (bool https : {false, true}) {
@@ -264,7 +271,7 @@ int main(int argc, char** argv) {
     ok = Compare(
              scheme + " upload", pairs,
              [&] {
-               Transferred t = ClientTransfer("PUT", sink, &upload_body, std::string());
+               Transferred t = ClientTransfer("PUT", sink, upload_block, std::string());
                t.whole = t.whole && SinkReceived(kBodySize, upload_sha256);
                return t;
              },
