@@ -75,7 +75,8 @@ bool RunsComparison(const std::string& what) {
   return !only || !*only || what.find(only) != std::string::npos;
 }
 
-// Under callgrind, what is done while one lives is counted.
+// Under callgrind, what is done while one lives is counted: one side's
+// timed transfer, with its check that it arrived whole.
 struct Counted {
   Counted() { BENCH_COUNT_START(); }
   ~Counted() { BENCH_COUNT_STOP(); }
@@ -132,13 +133,10 @@ Transferred ClientTransfer(const std::string& method, const std::string& url,
   if (body) client->SetUploadBytes(body, 0, body->size());
   scoped_refptr<CountingDelegate> delegate(new CountingDelegate);
   Transferred result;
-  {
-    Counted counted;
-    const auto start = std::chrono::steady_clock::now();
-    if (!client->Start(delegate.get())) return result;
-    loop.Run();
-    result.seconds = Seconds(start);
-  }
+  const auto start = std::chrono::steady_clock::now();
+  if (!client->Start(delegate.get())) return result;
+  loop.Run();
+  result.seconds = Seconds(start);
   result.whole =
       delegate->ok && delegate->code == 200 &&
       (body || (delegate->bytes == kBodySize && delegate->digest.Finish() == download_sha256));
@@ -178,7 +176,9 @@ bool Compare(const std::string& what, int pairs, const std::function<Transferred
   const bool run_client = RunsSide("client"), run_reference = RunsSide("libcurl");
   // A side left out counts as whole, its time as the other's.
   auto timed = [](bool runs, const std::function<Transferred()>& side) {
-    return runs ? side() : Transferred{0, true};
+    if (!runs) return Transferred{0, true};
+    Counted counted;
+    return side();
   };
   for (int pair = 0; pair < pairs; ++pair) {
     Transferred ours, theirs;
@@ -258,11 +258,7 @@ int main(int argc, char** argv) {
              scheme + " download", pairs,
              [&] { return ClientTransfer("GET", large, nullptr, download_sha256); },
              [&] {
-               curl_reference::Result r;
-               {
-                 Counted counted;
-                 r = curl.Get(large);
-               }
+               curl_reference::Result r = curl.Get(large);
                return Transferred{r.seconds,
                                   r.ok && r.bytes == kBodySize && r.sha256 == download_sha256};
              }) &&
@@ -276,11 +272,7 @@ int main(int argc, char** argv) {
                return t;
              },
              [&] {
-               curl_reference::Result r;
-               {
-                 Counted counted;
-                 r = curl.Send("PUT", sink, upload_body, {});
-               }
+               curl_reference::Result r = curl.Send("PUT", sink, upload_body, {});
                return Transferred{r.seconds, r.ok && SinkReceived(kBodySize, upload_sha256)};
              }) &&
          ok;
