@@ -15,6 +15,12 @@
 //
 // Goal: the client's time at most 1.1x libcurl's (throughput at least 0.9x).
 // Meaningful numbers need a Release tree without sanitizers.
+//
+// For a profiler or a counter of one side: BRINDLE_BENCH_TRANSPORT_SIDE=client
+// or =libcurl runs that side alone (the ratios then mean nothing), and
+// BRINDLE_BENCH_TRANSPORT_ONLY="HTTPS upload" (any part of a comparison's
+// name) runs only the comparisons it names. Under callgrind, started with
+// --instr-atstart=no, only the timed transfers are counted.
 
 #include <chrono>
 #include <cstdio>
@@ -23,9 +29,19 @@
 #include <memory>
 #include <string>
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define BENCH_COUNT_START() CALLGRIND_START_INSTRUMENTATION
+#define BENCH_COUNT_STOP() CALLGRIND_STOP_INSTRUMENTATION
+#else
+#define BENCH_COUNT_START()
+#define BENCH_COUNT_STOP()
+#endif
+
 #include "base/file_path.h"
 #include "base/file_util.h"
 #include "base/message_loop.h"
+#include "base/ref_counted.h"
 #include "bench/common/bench_report.h"
 #include "bench/common/curl_reference.h"
 #include "bench/common/loopback_bench.h"
@@ -46,6 +62,25 @@ int Pairs() {
   const int pairs = text ? std::atoi(text) : 9;
   return pairs > 0 ? pairs : 9;
 }
+
+// Whether |side| ("client" or "libcurl") runs (BRINDLE_BENCH_TRANSPORT_SIDE).
+bool RunsSide(const char* side) {
+  const char* only = std::getenv("BRINDLE_BENCH_TRANSPORT_SIDE");
+  return !only || !*only || std::string(only) == side;
+}
+
+// Whether the comparison named |what| runs (BRINDLE_BENCH_TRANSPORT_ONLY).
+bool RunsComparison(const std::string& what) {
+  const char* only = std::getenv("BRINDLE_BENCH_TRANSPORT_ONLY");
+  return !only || !*only || what.find(only) != std::string::npos;
+}
+
+// Under callgrind, what is done while one lives is counted: one side's
+// timed transfer, with its check that it arrived whole.
+struct Counted {
+  Counted() { BENCH_COUNT_START(); }
+  ~Counted() { BENCH_COUNT_STOP(); }
+};
 
 fake::FakeService* g_service = nullptr;
 
@@ -81,10 +116,13 @@ struct Transferred {
 };
 
 // One transfer through the client: |method| to |url| with |body| (none
-// when null); what comes back is counted and digested. Whole when it
-// succeeded with 200 and, for a download, brought |download_sha256|.
+// when null), sent from the block itself as the upload phase sends an
+// original (libcurl reads the same block); what comes back is counted and
+// digested. Whole when it succeeded with 200 and, for a download, brought
+// |download_sha256|.
 Transferred ClientTransfer(const std::string& method, const std::string& url,
-                           const std::string* body, const std::string& download_sha256) {
+                           const scoped_refptr<base::RefCountedString>& body,
+                           const std::string& download_sha256) {
   MessageLoop loop;
   Transfer::ResourceLoaderBridge::RequestInfo info;
   info.method = method;
@@ -92,7 +130,7 @@ Transferred ClientTransfer(const std::string& method, const std::string& url,
   info.headers = "Accept: */*";
   scoped_refptr<Transfer::WSClient> client(new Transfer::WSClient(info, nullptr));
   client->SetMaxReplyBytes(kBodySize + 1);
-  if (body) client->SetUploadData(*body);
+  if (body) client->SetUploadBytes(body, 0, body->size());
   scoped_refptr<CountingDelegate> delegate(new CountingDelegate);
   Transferred result;
   const auto start = std::chrono::steady_clock::now();
@@ -117,12 +155,12 @@ std::string Root(bool https) { return https ? g_service->https_root() : g_servic
 // client's first request opens its cookie database, and each side opens its
 // connection for the scheme. False when either did not arrive whole.
 bool WarmUp(const std::string& root, curl_reference::Client* curl) {
-  const std::string body(1024, 'w');
-  const std::string sha256 = bench_report::Sha256(body);
-  const Transferred ours = ClientTransfer("PUT", root + "sink", &body, std::string());
-  const bool ours_whole = ours.whole && SinkReceived(body.size(), sha256);
-  const curl_reference::Result theirs = curl->Send("PUT", root + "sink", body, {});
-  const bool theirs_whole = theirs.ok && SinkReceived(body.size(), sha256);
+  scoped_refptr<base::RefCountedString> body(new base::RefCountedString(std::string(1024, 'w')));
+  const std::string sha256 = bench_report::Sha256(body->data());
+  const Transferred ours = ClientTransfer("PUT", root + "sink", body, std::string());
+  const bool ours_whole = ours.whole && SinkReceived(body->size(), sha256);
+  const curl_reference::Result theirs = curl->Send("PUT", root + "sink", body->data(), {});
+  const bool theirs_whole = theirs.ok && SinkReceived(body->size(), sha256);
   if (!ours_whole || !theirs_whole) {
     std::printf("warm-up at %s: not whole (client %s, libcurl %s)\n", root.c_str(),
                 ours_whole ? "whole" : "NOT WHOLE", theirs_whole ? "whole" : "NOT WHOLE");
@@ -133,16 +171,26 @@ bool WarmUp(const std::string& root, curl_reference::Client* curl) {
 // |pairs| pairs of one transfer, alternating which side goes first.
 bool Compare(const std::string& what, int pairs, const std::function<Transferred()>& client,
              const std::function<Transferred()>& reference) {
+  if (!RunsComparison(what)) return true;
   bench_report::PairedRatio ratio(what + " 100 MB, client time", "libcurl in-process", 1.1);
+  const bool run_client = RunsSide("client"), run_reference = RunsSide("libcurl");
+  // A side left out counts as whole, its time as the other's.
+  auto timed = [](bool runs, const std::function<Transferred()>& side) {
+    if (!runs) return Transferred{0, true};
+    Counted counted;
+    return side();
+  };
   for (int pair = 0; pair < pairs; ++pair) {
     Transferred ours, theirs;
     if (pair % 2 == 0) {
-      ours = client();
-      theirs = reference();
+      ours = timed(run_client, client);
+      theirs = timed(run_reference, reference);
     } else {
-      theirs = reference();
-      ours = client();
+      theirs = timed(run_reference, reference);
+      ours = timed(run_client, client);
     }
+    if (!run_client) ours.seconds = theirs.seconds;
+    if (!run_reference) theirs.seconds = ours.seconds;
     if (!ours.whole || !theirs.whole) {
       std::printf("%s: pair %d not whole (client %s, libcurl %s); no time counted\n", what.c_str(),
                   pair, ours.whole ? "whole" : "NOT WHOLE", theirs.whole ? "whole" : "NOT WHOLE");
@@ -190,8 +238,13 @@ int main(int argc, char** argv) {
       "a 512 KB upload buffer filled from memory by a read callback, one kept connection, "
       "TLS with libcurl's default versions and ciphers, the certificate verified against the "
       "fake's CA.\n");
-  const std::string download_sha256 = bench_report::Sha256(fake::LargeBody(kBodySize));
-  const std::string upload_body(kBodySize, 'u');
+  const bool downloads = RunsComparison("HTTP download") || RunsComparison("HTTPS download");
+  const std::string download_sha256 =
+      downloads ? bench_report::Sha256(fake::LargeBody(kBodySize)) : std::string();
+  // One block for every upload of both sides.
+  scoped_refptr<base::RefCountedString> upload_block(
+      new base::RefCountedString(std::string(kBodySize, 'u')));
+  const std::string& upload_body = upload_block->data();
   const std::string upload_sha256 = bench_report::Sha256(upload_body);
   bool ok = true;
   for (bool https : {false, true}) {
@@ -214,7 +267,7 @@ int main(int argc, char** argv) {
     ok = Compare(
              scheme + " upload", pairs,
              [&] {
-               Transferred t = ClientTransfer("PUT", sink, &upload_body, std::string());
+               Transferred t = ClientTransfer("PUT", sink, upload_block, std::string());
                t.whole = t.whole && SinkReceived(kBodySize, upload_sha256);
                return t;
              },
