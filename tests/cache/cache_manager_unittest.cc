@@ -387,6 +387,47 @@ TEST_F(CacheManagerTest, AWriteThatFindsTheDiskFullWaitsAloneUntilThereIsRoom) {
   EXPECT_EQ(4, CountPhotos());
 }
 
+// After each run the pending values are exactly those of the writes still
+// queued: a stored write's value goes, a waiting one's stays, and a photo
+// whose earlier write was stored while its later one waits shows the later.
+TEST_F(CacheManagerTest, PendingValuesAreThoseOfTheWritesStillQueued) {
+  const std::string large(1 << 20, 'p');
+  OnDB([&] {
+    ASSERT_TRUE(manager_->EnsureDB());
+    manager_->PushTask(NewPhotoWrite(manager_.get(), UniqueID(1, 0), ""));
+    manager_->RunTasks();
+    sql::Connection& db = manager_->photo_db()->db();
+    int pages = 0;
+    {
+      sql::Statement count(db.GetUniqueStatement("PRAGMA page_count"));
+      ASSERT_TRUE(count.Step());
+      pages = count.ColumnInt(0);
+    }
+    ASSERT_TRUE(db.Execute(("PRAGMA max_page_count=" + std::to_string(pages + 2)).c_str()));
+    manager_->PushTask(NewPhotoWrite(manager_.get(), UniqueID(2, 0), "/2"));
+    manager_->PushTask(NewPhotoWrite(manager_.get(), UniqueID(3, 0), large));
+    manager_->PushTask(NewPhotoWrite(manager_.get(), UniqueID(5, 0), "/5"));
+    manager_->PushTask(NewPhotoWrite(manager_.get(), UniqueID(5, 0), large, "INSERT OR REPLACE"));
+    manager_->RunTasks();
+    EXPECT_EQ(2u, manager_->waiting_task_count());
+    EXPECT_EQ(2u, manager_->pending_photos().size());
+    EXPECT_EQ(0u, manager_->pending_photos().count(UniqueID(2, 0)));
+    for (const UniqueID& id : {UniqueID(2, 0), UniqueID(3, 0), UniqueID(5, 0)}) {
+      std::string path;
+      EXPECT_TRUE(manager_->GetPhotoSharedPath(id, &path)) << id;
+      EXPECT_EQ(id == UniqueID(2, 0) ? "/2" : large, path) << id;
+    }
+    ASSERT_TRUE(db.Execute("PRAGMA max_page_count=1073741823"));
+    manager_->RunTasks();
+    EXPECT_EQ(0u, manager_->queued_task_count());
+    EXPECT_TRUE(manager_->pending_photos().empty());
+    std::string path;
+    EXPECT_TRUE(manager_->GetPhotoSharedPath(UniqueID(5, 0), &path));
+    EXPECT_EQ(large, path);
+  });
+  EXPECT_EQ(4, CountPhotos());
+}
+
 TEST_F(CacheManagerTest, FinalCommitsWhatIsQueuedAndClosesTheCache) {
   OnDB([&] {
     ASSERT_TRUE(manager_->EnsureDB());
