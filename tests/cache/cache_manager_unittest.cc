@@ -45,6 +45,19 @@ class CacheManagerTest : public cache_fixture::CacheManagerFixture {
     cache_fixture::CacheManagerFixture::TearDown();
   }
 
+  // On the DB thread: the database may grow by two pages only, so that a
+  // write that needs more finds the disk full, as it would on a full disk.
+  void LetTheDatabaseGrowByTwoPagesOnly() {
+    sql::Connection& db = manager_->photo_db()->db();
+    int pages = 0;
+    {
+      sql::Statement count(db.GetUniqueStatement("PRAGMA page_count"));
+      ASSERT_TRUE(count.Step());
+      pages = count.ColumnInt(0);
+    }
+    ASSERT_TRUE(db.Execute(("PRAGMA max_page_count=" + std::to_string(pages + 2)).c_str()));
+  }
+
   int CountPhotos() {
     int count = -1;
     OnDB([&] {
@@ -350,16 +363,7 @@ TEST_F(CacheManagerTest, AWriteThatFindsTheDiskFullWaitsAloneUntilThereIsRoom) {
     ASSERT_TRUE(manager_->EnsureDB());
     manager_->PushTask(NewPhotoWrite(manager_.get(), UniqueID(1, 0), ""));
     manager_->RunTasks();
-    // The database may grow by two pages only: a write that needs more
-    // finds the disk full, as it would on a full disk.
-    sql::Connection& db = manager_->photo_db()->db();
-    int pages = 0;
-    {
-      sql::Statement count(db.GetUniqueStatement("PRAGMA page_count"));
-      ASSERT_TRUE(count.Step());
-      pages = count.ColumnInt(0);
-    }
-    ASSERT_TRUE(db.Execute(("PRAGMA max_page_count=" + std::to_string(pages + 2)).c_str()));
+    ASSERT_NO_FATAL_FAILURE(LetTheDatabaseGrowByTwoPagesOnly());
     const std::string large(1 << 20, 'p');
     manager_->PushTask(NewPhotoWrite(manager_.get(), UniqueID(2, 0), "/2"));
     manager_->PushTask(NewPhotoWrite(manager_.get(), UniqueID(3, 0), large));
@@ -396,14 +400,8 @@ TEST_F(CacheManagerTest, PendingValuesAreThoseOfTheWritesStillQueued) {
     ASSERT_TRUE(manager_->EnsureDB());
     manager_->PushTask(NewPhotoWrite(manager_.get(), UniqueID(1, 0), ""));
     manager_->RunTasks();
+    ASSERT_NO_FATAL_FAILURE(LetTheDatabaseGrowByTwoPagesOnly());
     sql::Connection& db = manager_->photo_db()->db();
-    int pages = 0;
-    {
-      sql::Statement count(db.GetUniqueStatement("PRAGMA page_count"));
-      ASSERT_TRUE(count.Step());
-      pages = count.ColumnInt(0);
-    }
-    ASSERT_TRUE(db.Execute(("PRAGMA max_page_count=" + std::to_string(pages + 2)).c_str()));
     manager_->PushTask(NewPhotoWrite(manager_.get(), UniqueID(2, 0), "/2"));
     manager_->PushTask(NewPhotoWrite(manager_.get(), UniqueID(3, 0), large));
     manager_->PushTask(NewPhotoWrite(manager_.get(), UniqueID(5, 0), "/5"));
