@@ -227,11 +227,13 @@ int RunApplication(AppShellHooks* hooks, const std::optional<std::string>& log_f
 }
 
 int RunProgram(int argc, char** argv, AppShellHooks* hooks) {
+  // Before any thread: it may set the environment.
+  base::LeaveOutFutileBusLaunch();
   // Thread 0's heap is written beside the start-up; where a session bus is
   // launched for the process, once the launch's fork is over, and where that
   // launch is left to thread 0 (session_bus_warmup.h), not at all.
   std::optional<HeapWarmup> heap_warmup;
-  if (base::HasSessionBus()) {
+  if (base::ReachSessionBus() != base::SessionBusReach::kForks) {
     heap_warmup.emplace(HeapWarmup::Begin::kAtOnce);
   } else if (base::kForkBesideBusyThreadsIsSafe) {
     heap_warmup.emplace(HeapWarmup::Begin::kWhenReleased);

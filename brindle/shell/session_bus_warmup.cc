@@ -11,7 +11,9 @@
 SessionBusWarmup::SessionBusWarmup(std::function<void()> asked) {
   // Thread 0 has made the application, so it is Qt's main thread.
   CHECK(QCoreApplication::instance());
-  if (!base::HasSessionBus() && !base::kForkBesideBusyThreadsIsSafe) return;
+  if (base::ReachSessionBus() == base::SessionBusReach::kForks &&
+      !base::kForkBesideBusyThreadsIsSafe)
+    return;
   thread_ = std::thread([asked = std::move(asked)] {
     pthread_setname_np(pthread_self(), "SessionBus");
     // Qt keeps the connection, made or failed, for the process.

@@ -17,8 +17,8 @@
 // the made connection exactly as if it had made it itself, so accessibility
 // works as before where the desktop has a bus.
 //
-// Where no bus is there to connect to (base::HasSessionBus()), the bus
-// library forks the process to launch one, the ask thread 0 would otherwise
+// Where no bus is there to connect to, the bus library may fork the process
+// to launch one (base::ReachSessionBus()), the ask thread 0 would otherwise
 // wait for. Where such a fork beside the start-up's busy threads is not safe
 // for the child (base::kForkBesideBusyThreadsIsSafe), nothing is asked here
 // and the bridge asks when it first needs the bus, as it did before.

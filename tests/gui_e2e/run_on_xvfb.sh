@@ -5,6 +5,12 @@
 # BRINDLE_XVFB_SCREEN sets the screen (WIDTHxHEIGHTxDEPTH, 1280x800x24 by
 # default).
 #
+# The server is kept as it is when its last client leaves (-noreset), as a
+# desktop's is: a lone X server otherwise starts itself over then (about
+# 0.1 s of its CPU: the keyboard map compiled again by a program it runs,
+# its extensions loaded again), and a program started right after waits
+# for that.
+#
 #   run_on_xvfb.sh <command> [args...]
 set -u
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/brindle-xvfb.XXXXXX")
@@ -27,7 +33,7 @@ if ! [[ "$SCREEN" =~ ^[0-9]+x[0-9]+x[0-9]+$ ]]; then
   echo "BRINDLE_XVFB_SCREEN must be WIDTHxHEIGHTxDEPTH: $SCREEN" >&2
   exit 1
 fi
-Xvfb -displayfd 3 -screen 0 "$SCREEN" -nolisten tcp \
+Xvfb -displayfd 3 -screen 0 "$SCREEN" -nolisten tcp -noreset \
   3>"$WORK/display" 2>"$WORK/xvfb.err" &
 XVFB_PID=$!
 # The server writes its display number once it accepts clients.
