@@ -142,14 +142,18 @@ int RunApplication(AppShellHooks* hooks, const std::optional<std::string>& log_f
 
     // A termination signal closes the program as a user close does, without
     // the transfers question. One that comes before the loop runs keeps the
-    // loop from running.
+    // loop from running; one that comes while the first-run setup waits for
+    // its answer ends it unanswered, and nothing of the program starts.
     bool quit_requested = false;
     bool loop_running = false;
     TerminationSignalWatcher termination([&] {
       if (quit_requested) return;
       quit_requested = true;
       LOG(INFO) << "Termination signal: closing";
-      if (!loop_running) return;
+      if (!loop_running) {
+        root->hub()->EndFirstRunSetup();
+        return;
+      }
       controller->RequestClose(false, true);
       controller->QuitUiLoop();
     });
@@ -162,17 +166,20 @@ int RunApplication(AppShellHooks* hooks, const std::optional<std::string>& log_f
     bool in_use = profile_lock.LockProductFolder() == ProfileLock::kInUse;
     FilePath data_folder;
     bool unreadable_profile = false;
+    bool first_run_ended = false;
     if (!in_use && !SettleUnreadableProfile(hooks, &data_folder)) {
       hooks->OnStep("profile unreadable");
       unreadable_profile = true;
       exit_code = kExitProfileUnreadable;
+    } else if (!in_use && !root->hub()->RunFirstRunSetup(root->theme())) {
+      hooks->OnStep("first run ended");
+      first_run_ended = true;
     } else if (!in_use) {
-      root->hub()->RunFirstRunSetup(root->theme());
       hooks->OnStep("first run");
       if (data_folder.empty()) data_folder = GetDataFolder();
       in_use = profile_lock.LockDataFolder(data_folder) == ProfileLock::kInUse;
     }
-    if (unreadable_profile) {
+    if (unreadable_profile || first_run_ended) {
       // Nothing of the program was started.
     } else if (in_use) {
       LOG(WARNING) << "Another program uses the profile in " << profile_lock.folder_in_use()
@@ -215,7 +222,7 @@ int RunApplication(AppShellHooks* hooks, const std::optional<std::string>& log_f
       if (!not_kept.empty()) hooks->OnWritesNotKept(not_kept);
       // Thread 0 leaves the thread table, then its loop goes.
     }
-    if (!in_use && !unreadable_profile) hooks->OnStep("thread 0 ended");
+    if (!in_use && !unreadable_profile && !first_run_ended) hooks->OnStep("thread 0 ended");
     controller = nullptr;
     app_icon.reset();
     hooks->set_program_root(nullptr);

@@ -237,9 +237,12 @@ TEST_F(CacheSettingsDialogTest, FirstRunSetupWaitsForTheAnswer) {
     dialog->ok_button()->click();
     answered = true;
   });
-  hub->RunFirstRunSetup();
+  EXPECT_TRUE(hub->RunFirstRunSetup());
   EXPECT_TRUE(answered);
   EXPECT_EQ(app_data_dir().Append(kProductFolderName).value(), StoredPath());
+  // Ending it once answered changes nothing.
+  hub->EndFirstRunSetup();
+  EXPECT_TRUE(hub->RunFirstRunSetup());
 
   // profile.json exists now: nothing is asked.
   hub->RunFirstRunSetup();
@@ -250,6 +253,31 @@ TEST_F(CacheSettingsDialogTest, FirstRunSetupWithoutADataHomeAsksNothing) {
   ScopedNoLocalAppDataForTesting no_home;
   root()->hub()->RunFirstRunSetup();
   EXPECT_EQ(nullptr, root()->dialogs()->active_dialog());
+}
+
+// The program told to close ends the first-run setup unanswered, whether
+// its dialog already waits or the setup has yet to ask: nothing is written,
+// so the next start asks again.
+TEST_F(CacheSettingsDialogTest, AFirstRunSetupEndedWhileItWaitsLeavesNothingAnswered) {
+  MainUIHub* hub = root()->hub();
+  bool asked = false;
+  QTimer::singleShot(0, [&] {
+    asked = root()->dialogs()->active_dialog() != nullptr;
+    hub->EndFirstRunSetup();
+  });
+  EXPECT_FALSE(hub->RunFirstRunSetup());
+  EXPECT_TRUE(asked);
+  nav_test::RunDeferredDeletes();
+  EXPECT_EQ(nullptr, root()->dialogs()->active_dialog());
+  EXPECT_FALSE(ProfileFileExists());
+}
+
+TEST_F(CacheSettingsDialogTest, AFirstRunSetupEndedBeforeItAsksAsksNothing) {
+  MainUIHub* hub = root()->hub();
+  hub->EndFirstRunSetup();
+  EXPECT_FALSE(hub->RunFirstRunSetup());
+  EXPECT_EQ(nullptr, root()->dialogs()->active_dialog());
+  EXPECT_FALSE(ProfileFileExists());
 }
 
 TEST_F(CacheSettingsDialogTest, FirstRunLoopEndsWhenTheDialogGoesUnanswered) {

@@ -193,6 +193,29 @@ TEST_F(AppMainTest, QuitBeforeTheLoginViewPaints) {
   EXPECT_EQ("exit manager ended", steps_.back());
 }
 
+// A termination signal while the first start asks for the cache folder
+// ends the question unanswered and the program with it: nothing of the
+// program starts and nothing is written, so the next start asks again.
+TEST_F(AppMainTest, QuitWhileTheFirstStartAsksForTheFolder) {
+  const FilePath profile = app_data_.AppendASCII("Driftframe").AppendASCII("profile.json");
+  ASSERT_TRUE(file_util::Delete(profile, false));
+  gui_test::FakeDataLayer fake;
+  {
+    // Raised at "views": the signal is taken in the first loop to run, the
+    // first-run setup's.
+    EarlyQuitHooks hooks;
+    hooks.set_data_layer(&fake);
+    EXPECT_EQ(0, RunApplication(&hooks));
+  }
+  EXPECT_EQ(1, std::count(steps_.begin(), steps_.end(), "first run ended"));
+  EXPECT_EQ(0, std::count(steps_.begin(), steps_.end(), "controller Init"));
+  EXPECT_EQ(0, std::count(steps_.begin(), steps_.end(), "profile locked"));
+  EXPECT_EQ("exit manager ended", steps_.back());
+  EXPECT_TRUE(fake.LogOf("Start(").empty());
+  EXPECT_FALSE(file_util::PathExists(profile));
+  EXPECT_FALSE(file_util::PathExists(app_data_.AppendASCII("data")));
+}
+
 INSTANTIATE_TEST_SUITE_P(Ends, AppMainTest,
                          ::testing::Values(End::kSignal, End::kSignalWithTransfers,
                                            End::kUserClose),

@@ -216,16 +216,31 @@ void MainUIHub::RestoreWindowPlacement() {
   if (client_view_ && MainWindowWidget()) window_->RestorePlacement();
 }
 
-void MainUIHub::RunFirstRunSetup(BrindleThemeProvider* theme) {
+bool MainUIHub::RunFirstRunSetup(BrindleThemeProvider* theme) {
   FilePath profile;
-  if (!dialogs_ || !ProfileConfig::GetFilePath(&profile) || file_util::PathExists(profile)) return;
+  if (!dialogs_ || !ProfileConfig::GetFilePath(&profile) || file_util::PathExists(profile))
+    return true;
+  // Ended before it asked.
+  if (first_run_ended_) return false;
   QEventLoop loop;
   CacheSettingsDialog* dialog = new CacheSettingsDialog(GetMainWindowHandle());
   if (!theme) theme = theme_;
   if (theme) dialog->SetLook(theme);
   dialog->SetQuitLoop(&loop);
+  first_run_dialog_ = dialog;
   dialogs_->AddDialog(dialog);
   loop.exec();
+  first_run_dialog_ = nullptr;
+  return !first_run_ended_;
+}
+
+void MainUIHub::EndFirstRunSetup() {
+  if (first_run_dialog_ && first_run_dialog_->closed()) return;
+  first_run_ended_ = true;
+  if (!first_run_dialog_) return;
+  // Destroyed unanswered: the queue goes on, and the setup's loop ends.
+  first_run_dialog_->deleteLater();
+  first_run_dialog_ = nullptr;
 }
 
 void MainUIHub::OnViewRegistered(int id, QWidget* view) {

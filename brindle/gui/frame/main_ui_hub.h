@@ -16,6 +16,7 @@
 #include "brindle/gui/view_registry.h"
 #include "core/runtime/unique_id.h"
 
+class AppModalDialog;
 class AppModalDialogQueue;
 class BrindleThemeProvider;
 class ContactsModel;
@@ -142,8 +143,14 @@ class MainUIHub : public ViewRegistryObserver, public PageNavigatorObserver {
   void RestoreWindowPlacement();
   // On the first start (no "profile.json" yet) asks for the cache folder and
   // waits, in a loop of its own, until the dialog is answered. With
-  // `theme` (else the hub's) the dialog wears the program's look.
-  void RunFirstRunSetup(BrindleThemeProvider* theme = nullptr);
+  // `theme` (else the hub's) the dialog wears the program's look. False when
+  // EndFirstRunSetup() ended it unanswered.
+  bool RunFirstRunSetup(BrindleThemeProvider* theme = nullptr);
+  // Ends the first-run setup unanswered (the program is told to close):
+  // the one waiting for its answer, or the one still to come, which then
+  // asks nothing. Nothing is written, so the next start asks again. Nothing
+  // where its dialog was answered.
+  void EndFirstRunSetup();
 
   // ViewRegistryObserver.
   void OnViewRegistered(int id, QWidget* view) override;
@@ -187,6 +194,10 @@ class MainUIHub : public ViewRegistryObserver, public PageNavigatorObserver {
 
   std::string shown_page_;
   UniqueID current_album_;
+  // The first-run setup's dialog while it waits for its answer, and whether
+  // EndFirstRunSetup() ended it.
+  QPointer<AppModalDialog> first_run_dialog_;
+  bool first_run_ended_ = false;
 
   DISALLOW_COPY_AND_ASSIGN(MainUIHub);
 };
